@@ -1,0 +1,19 @@
+// Scalars of the simulation phase shared by the drivers, the solvers and the
+// result listing.
+#pragma once
+
+#include "run/arrays.h"
+
+struct SimState {
+    short IERR = 0;           // stop code of the current bias point
+    short LEVEL = 0;          // model level being solved, 1..5
+    short ITER = 0;           // iteration counter of the coupled iteration
+    Vec1<double, 2> CURD{};   // drain-current components per carrier (units of I0)
+    Vec1<double, 2> CURB{};   // bulk-current components per carrier
+    double DVD = 0.0, DVS = 0.0;    // series-resistance corrections of drain and source
+    double DVD0 = 0.0, DVS0 = 0.0;  // their previous values
+    double UGEFF = 0.0;       // effective gate voltage
+    double RESMAX = 0.0, DPSMAX = 0.0, CNRMIN = 0.0, CNRMAJ = 0.0;  // convergence measures
+    short bias_point = 0;     // bias-point counter
+};
+extern SimState SIM;

@@ -1,0 +1,63 @@
+// Run control: the run state, the numbered channels, the page header, the
+// clock and the fatal stop.
+#pragma once
+
+#include <iosfwd>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "run/layout.h"
+
+// State shared by the phases of one run.
+struct RunState {
+    double start_time = 0.0;   // clock reading at the start of the run (s since midnight)
+    short occurrence_errors = 0;
+    short physical_errors = 0;
+    short syntax_errors = 0;
+    short page = 0;            // last page number printed
+    std::string title = std::string(80, ' ');  // first deck line
+    std::string date = std::string(20, ' ');   // date stamp of the run
+};
+extern RunState RUN;
+
+// Channel numbers of the program's files.
+enum Channel : int {
+    CH_RESULT = 2,
+    CH_DECK = 15,
+    CH_LISTING = 16,
+    CH_REFERENCE = 17,
+    CH_DOPING = 20,
+};
+
+// Binds a text channel (15, 16 or 17) to a stream; nullptr unbinds it.
+// Records written to an unbound output channel are dropped.
+void bind_channel(int channel, std::ostream* out);
+void bind_input_channel(int channel, std::istream* in);
+
+// Writes the records of `layout` with `items` to text channel 16 or 17.
+void write_records(int channel, std::string_view layout, std::span<const Item> items);
+inline void write_records(int channel, std::string_view layout, Items items = {}) {
+    write_records(channel, layout, std::span<const Item>(items.begin(), items.size()));
+}
+
+// Reads the next record of text channel 15 as "(A)" does into an 80-character
+// text: a CR before the line end is dropped, the record cut or blank-padded to
+// 80 characters. Returns false at the end of the channel.
+bool read_record(int channel, std::string& line);
+
+// Starts a new listing page with the page header.
+void WRTHED();
+// Fills `stamp` with the 20-character date-and-time stamp of the current moment.
+void ZZZDAT(std::string& stamp);
+// Stores the time of day in seconds since midnight, to hundredths.
+void ZZZSEC(double& seconds);
+// Fatal stop with a code: writes its lines to channels 16 and 17 and ends the run.
+[[noreturn]] void ABTKAL(short code);
+
+// Thrown by ABTKAL and caught only by main (and by tests), which ends the
+// process with `message` on standard error and exit status 1.
+struct FatalStop {
+    short code;
+    std::string message;
+};
