@@ -1,0 +1,49 @@
+// The input phase: deck reader, parameter scanner, keyword handlers and the
+// cross-statement checks.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The current deck line and the scan position within it (columns 1-based).
+struct ScanState {
+    std::string line = std::string(80, ' ');  // current deck line, 80 columns
+    short pos = 1;       // next column to look at
+    short key_col = 1;   // first column of the current keyword or statement word
+    short val_col = 1;   // first column of the current value
+    short val_len = 0;   // length of the current value, 1..20
+};
+extern ScanState SCAN;
+
+// Reads, echoes and checks the whole deck; returns only when it is accepted.
+void SUB01();
+
+// Finds the next keyword-value pair: 0 found, 1 a new statement line has been
+// read, 2 the deck has ended.
+short IPARSE();
+// Converts a number of at most 20 characters; IERR 0 on success, 1 on failure (result 0).
+double REALVA(std::string_view text, short length, short& IERR);
+// Fetches the current value as a real with its occurrence check and range check.
+void GETREA(bool& occ, double& value, double lower, double upper);
+// Fetches the current value as yes/no with its occurrence check.
+void GETLOG(bool& occ, bool& value);
+// Refuses a keyword given twice.
+void CHKOCC(bool& occ);
+// Prints the marker line for a deck column and error kind ('S', 'O', 'P') and counts it.
+void ERRMSG(short column, char kind);
+
+// Keyword handlers: each returns the IPARSE result (1 or 2) that ended its statement.
+short KVBIA();
+short KVDEV();
+short KVEND();
+short KVIMP(short& counter);
+short KVINT();
+short KVMOB();
+short KVOPT();
+short KVOUT();
+short KVPRO(short& counter);
+short KVREC();
+short KVSTE();
+
+// Checks the statements against each other after the whole deck has been read.
+void CLASH();
