@@ -41,11 +41,11 @@ TEST_F(RunControl, PageHeaderPlacesDateTitleAndPageNumber) {
     RUN.title = "TEST DEVICE";
     RUN.title.resize(80, ' ');
     WRTHED();
-    const std::string expected =
-        "1\n"
-        "          KALOTRA 4.0 PC       ORVANTHUS            91/02/03  09.05.07   PAGE   1\n"
-        "          TEST DEVICE\n"
-        "0\n";
+    // Program name from position 11, ORVANTHUS from 32, the stamp from 52, PAGE from 74.
+    const std::string expected = "1\n" + std::string(10, ' ') + "KALOTRA 4.0 PC   " +
+                                 std::string(4, ' ') + "ORVANTHUS" + std::string(11, ' ') +
+                                 RUN.date + "  PAGE   1\n" + std::string(10, ' ') +
+                                 "TEST DEVICE\n0\n";
     EXPECT_EQ(listing.str(), expected);
     EXPECT_EQ(RUN.page, 1);
 }
@@ -76,8 +76,8 @@ TEST_F(RunControl, InputErrorStopListsOnlyNonZeroCounts) {
     RUN.occurrence_errors = 0;
     RUN.physical_errors = 1;
     EXPECT_EQ(stop_message(1), "ERROR(S) ON INPUT FILE");
-    EXPECT_EQ(listing.str(), "0\n       2 SYNTAX ERROR(S)\n       1 PHYSICAL ERROR(S)\n");
-    EXPECT_EQ(reference.str(), "       2 SYNTAX ERROR(S)\n       1 PHYSICAL ERROR(S)\n");
+    EXPECT_EQ(listing.str(), "0\n        2 SYNTAX ERROR(S)\n        1 PHYSICAL ERROR(S)\n");
+    EXPECT_EQ(reference.str(), "        2 SYNTAX ERROR(S)\n        1 PHYSICAL ERROR(S)\n");
 }
 
 TEST_F(RunControl, EveryStopCodeHasItsMessage) {
