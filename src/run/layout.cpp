@@ -6,7 +6,6 @@
 #include <charconv>
 #include <cctype>
 #include <cmath>
-#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -97,17 +96,17 @@ void put_special(Records& out, int w, double x) {
 void put_integer(Records& out, const Field& f, long long v) {
     unsigned long long mag = v < 0 ? 0ULL - static_cast<unsigned long long>(v)
                                    : static_cast<unsigned long long>(v);
-    char digits[MAX_FIELD + 24];
-    int n = 0;
+    char text[24];
+    std::string_view digits;
     if (!(mag == 0 && f.d == 0))
-        n = static_cast<int>(std::to_chars(digits, digits + 24, mag).ptr - digits);
-    int zeros = std::max(0, f.d - n);
-    if (zeros > 0) {
-        std::memmove(digits + zeros, digits, n);
-        std::memset(digits, '0', zeros);
-        n += zeros;
-    }
-    put_justified(out, f.w, v < 0, std::string_view(digits, n));
+        digits = std::string_view(text, std::to_chars(text, text + sizeof text, mag).ptr - text);
+    int zeros = std::max(0, f.d - static_cast<int>(digits.size()));
+    int need = (v < 0 ? 1 : 0) + zeros + static_cast<int>(digits.size());
+    if (need > f.w) return put_overflow(out, f.w);
+    out.put(' ', f.w - need);
+    if (v < 0) out.put('-');
+    out.put('0', zeros);
+    out.put(digits);
 }
 
 // Fw.d: the value times 10^scale rounded to d decimals. A zero before the
@@ -115,35 +114,26 @@ void put_integer(Records& out, const Field& f, long long v) {
 // be the only digit; a value whose written digits are all zero has no sign.
 void put_fixed(Records& out, const Field& f, int scale, double x) {
     if (!std::isfinite(x)) return put_special(out, f.w, x);
-    char buf[2 * MAX_FIELD + 320];
-    auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::fixed,
+    // The magnitude rounded to d + scale decimals, with its decimal point taken
+    // out; the scale factor moves the point `scale` places to the right.
+    char text[2 * MAX_FIELD + 320];
+    auto res = std::to_chars(text, text + sizeof text, std::fabs(x), std::chars_format::fixed,
                              f.d + scale);
     if (res.ec != std::errc()) return put_overflow(out, f.w);
-    // Digits before the point, then the d + scale decimals; the scale factor
-    // moves the point `scale` places to the right.
-    std::string_view text(buf, res.ptr - buf);
-    std::size_t point = text.find('.');
-    std::size_t int_len = point == std::string_view::npos ? text.size() : point;
-    char digits[sizeof buf];
-    std::size_t n = 0;
-    for (char c : text)
-        if (c != '.') digits[n++] = c;
-    std::size_t int_end = int_len + static_cast<std::size_t>(scale);
-    std::size_t first = 0;
-    while (first + 1 < int_end && digits[first] == '0') ++first;
-    bool all_zero = std::all_of(digits, digits + n, [](char c) { return c == '0'; });
-    bool negative = std::signbit(x) && !all_zero;
-
-    char body[sizeof buf + 1];
-    std::size_t b = 0;
-    bool lone_zero = int_end - first == 1 && digits[first] == '0';
-    int without_zero = static_cast<int>(n - int_end) + 1 + (negative ? 1 : 0);
-    bool drop_zero = lone_zero && f.d > 0 && without_zero + 1 > f.w;
-    if (!drop_zero)
-        for (std::size_t i = first; i < int_end; ++i) body[b++] = digits[i];
-    body[b++] = '.';
-    for (std::size_t i = int_end; i < n; ++i) body[b++] = digits[i];
-    put_justified(out, f.w, negative, std::string_view(body, b));
+    std::string_view digits(text, std::remove(text, res.ptr, '.') - text);
+    std::string_view whole = digits.substr(0, digits.size() - f.d);
+    std::string_view decimals = digits.substr(whole.size());
+    whole.remove_prefix(std::min(whole.find_first_not_of('0'), whole.size() - 1));
+    bool negative = std::signbit(x) && digits.find_first_not_of('0') != std::string_view::npos;
+    int sign = negative ? 1 : 0;
+    if (whole == "0" && f.d > 0 && sign + 2 + f.d > f.w) whole = {};
+    int need = sign + static_cast<int>(whole.size()) + 1 + f.d;
+    if (need > f.w) return put_overflow(out, f.w);
+    out.put(' ', f.w - need);
+    if (negative) out.put('-');
+    out.put(whole);
+    out.put('.');
+    out.put(decimals);
 }
 
 // Ew.d with scale factor k: k digits before the decimal point and d − k + 1
@@ -152,43 +142,38 @@ void put_fixed(Records& out, const Field& f, int scale, double x) {
 // digits; a zero value has the exponent +00.
 void put_exponent(Records& out, const Field& f, int scale, double x) {
     if (!std::isfinite(x)) return put_special(out, f.w, x);
+    // The magnitude to d + 1 significant digits (d for k = 0) as d.ddde±xx,
+    // split into the digits and the decimal exponent of the first one.
+    char text[MAX_FIELD + 16];
     int significant = scale > 0 ? f.d + 1 : f.d;
-    char buf[MAX_FIELD + 16];
-    auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific,
+    auto res = std::to_chars(text, text + sizeof text, std::fabs(x), std::chars_format::scientific,
                              significant - 1);
     if (res.ec != std::errc()) return put_overflow(out, f.w);
-    // buf holds d[.ddd]e±x…: the mantissa digits, then the decimal exponent
-    // of the first digit.
-    char digits[MAX_FIELD + 16];
-    int n = 0;
-    const char* p = buf;
-    for (; *p != 'e'; ++p)
-        if (*p != '.') digits[n++] = *p;
+    char* e = std::find(text, res.ptr, 'e');
     int e10 = 0;
-    std::from_chars(p + 1 + (p[1] == '+'), res.ptr, e10);
+    std::from_chars(e + (e[1] == '+' ? 2 : 1), res.ptr, e10);
+    std::string_view digits(text, std::remove(text, e, '.') - text);
+    std::string_view whole = scale > 0 ? digits.substr(0, scale) : "0";
+    std::string_view decimals = digits.substr(scale > 0 ? scale : 0);
     int exponent = x == 0.0 ? 0 : e10 + 1 - scale;
     int mag = std::abs(exponent);
     if (mag > 999) return put_overflow(out, f.w);
 
-    char body[2 * MAX_FIELD + 16];
-    int b = 0;
     bool negative = std::signbit(x) && x != 0.0;
-    if (scale == 0) {
-        int need = 1 + f.d + 4 + (negative ? 1 : 0);
-        if (need + 1 <= f.w) body[b++] = '0';
-        body[b++] = '.';
-        for (int i = 0; i < n; ++i) body[b++] = digits[i];
-    } else {
-        for (int i = 0; i < scale; ++i) body[b++] = digits[i];
-        body[b++] = '.';
-        for (int i = scale; i < n; ++i) body[b++] = digits[i];
-    }
-    if (mag <= 99) body[b++] = 'E';
-    body[b++] = exponent < 0 ? '-' : '+';
-    if (mag > 99) body[b++] = static_cast<char>('0' + mag / 100);
-    body[b++] = static_cast<char>('0' + mag / 10 % 10);
-    body[b++] = static_cast<char>('0' + mag % 10);
-    put_justified(out, f.w, negative, std::string_view(body, b));
+    int sign = negative ? 1 : 0;
+    if (scale == 0 && sign + 2 + f.d + 4 > f.w) whole = {};
+    int need = sign + static_cast<int>(whole.size() + 1 + decimals.size()) + 4;
+    if (need > f.w) return put_overflow(out, f.w);
+    out.put(' ', f.w - need);
+    if (negative) out.put('-');
+    out.put(whole);
+    out.put('.');
+    out.put(decimals);
+    if (mag <= 99) out.put('E');
+    out.put(exponent < 0 ? '-' : '+');
+    if (mag > 99) out.put(static_cast<char>('0' + mag / 100));
+    out.put(static_cast<char>('0' + mag / 10 % 10));
+    out.put(static_cast<char>('0' + mag % 10));
 }
 
 // Walks one layout string with its items. Every character of the layout is
