@@ -20,5 +20,15 @@ struct SimState {
     Vec1<double, 2> MOBMAX{{-1.0, -1.0}};  // per-carrier maximum mobility (cm^2/Vs), -1 until set
     Vec1<double, 2> VELMAX{{-1.0, -1.0}};  // per-carrier maximum drift velocity (cm/s), -1 until set
     Vec1<double, 2> TAUMAX{{-1.0, -1.0}};  // per-carrier maximum energy relaxation time (s), -1 until set
+    // Junctions of the current net doping and the rows of the carrier equations (FIXJ).
+    double XS = 0.0;          // source-junction position x_s, the lateral subdiffusion (scaled)
+    double LXD = 0.0;         // drain-side distance L - x_d of the drain junction (scaled)
+    short IXJS = 0;           // first column from the source side with negative net doping
+    short IXJD = 0;           // first column from the drain side with negative net doping
+    short NJS = 0;            // silicon rows above the source junction depth (1 = interface row)
+    short NJD = 0;            // silicon rows above the drain junction depth
+    short NYC = 0;            // silicon rows on which the continuity equations are solved
+    short NPC = 0;            // nodes of the continuity problem, NX * NYC
+    short NPCNX = 0;          // NPC - NX
 };
 extern SimState SIM;
