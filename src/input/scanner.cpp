@@ -49,37 +49,37 @@ short next_statement_line() {
     }
 }
 
-enum class Pair { Found, NextToken, EndOfLine };
+enum class Scan { Found, NextToken, EndOfLine };
 
 // One attempt at a keyword-value pair from column i, the first column of a token.
-Pair parse_pair(short i) {
+Scan parse_pair(short i) {
     short j = i;
     while (j <= LAST_SCANNED_COLUMN && column(j) != ' ' && column(j) != '=') ++j;
     if (j > LAST_SCANNED_COLUMN) {
         ERRMSG(i, 'S');
-        return Pair::EndOfLine;
+        return Scan::EndOfLine;
     }
     if (j == i) {                       // a stray "=": skip it and the column after
         ERRMSG(j, 'S');
         SCAN.pos = static_cast<short>(j + 2);
-        return Pair::NextToken;
+        return Scan::NextToken;
     }
     SCAN.key_col = i;
     while (j <= LAST_SCANNED_COLUMN && column(j) == ' ') ++j;
     if (j > LAST_SCANNED_COLUMN) {
         ERRMSG(SCAN.key_col, 'S');
-        return Pair::EndOfLine;
+        return Scan::EndOfLine;
     }
     if (column(j) != '=') {             // that character starts the next keyword
         ERRMSG(SCAN.key_col, 'S');
         SCAN.pos = j;
-        return Pair::NextToken;
+        return Scan::NextToken;
     }
     short v = static_cast<short>(j + 1);
     while (v <= LAST_SCANNED_COLUMN && column(v) == ' ') ++v;
     if (v > LAST_SCANNED_COLUMN) {
         ERRMSG(SCAN.key_col, 'S');
-        return Pair::EndOfLine;
+        return Scan::EndOfLine;
     }
     short end = v;
     while (end <= LAST_SCANNED_COLUMN && !ends_value(column(end))) ++end;
@@ -87,11 +87,11 @@ Pair parse_pair(short i) {
     const short length = static_cast<short>(end - v);
     if (length == 0 || length > MAX_VALUE_LENGTH) {
         ERRMSG(v, 'S');
-        return Pair::NextToken;
+        return Scan::NextToken;
     }
     SCAN.val_col = v;
     SCAN.val_len = length;
-    return Pair::Found;
+    return Scan::Found;
 }
 
 // The current value text.
@@ -121,10 +121,10 @@ bool read_deck_line() {
 short IPARSE() {
     for (;;) {
         const short i = SCAN.pos > LAST_SCANNED_COLUMN ? 0 : next_token();
-        Pair found = Pair::EndOfLine;
+        Scan found = Scan::EndOfLine;
         if (i != 0) found = parse_pair(i);
-        if (found == Pair::Found) return 0;
-        if (found == Pair::EndOfLine) {
+        if (found == Scan::Found) return 0;
+        if (found == Scan::EndOfLine) {
             const short r = next_statement_line();
             if (r != 0) return r;
         }
