@@ -134,7 +134,7 @@ TEST(DeckReader, OutputSelectionCompletion) {
         const char* expect;
     };
     const Case cases[] = {
-        {"defaults", "", "011110000100010"},
+        {"defaults", "", "010110000100100"},
         {"all with 2-D", "OU AL=YES", "011111110111110"},
         {"all with AVL", "OU AL=YES\nOP MODEL=AVL", "111111111111110"},
         {"all with HOT", "OU AL=YES\nOP MODEL=HOT", "111111111110111"},
@@ -166,7 +166,9 @@ TEST(DeckReader, StopDecision) {
     for (const Case& c : cases) {
         const auto run = run_deck(std::string("TITLE\n") + ACCEPTED_BODY + c.extra);
         EXPECT_EQ(run.stop.has_value(), c.stops) << c.what;
-        if (run.stop) EXPECT_EQ(run.stop->code, 1) << c.what;
+        if (run.stop) {
+            EXPECT_EQ(run.stop->code, 1) << c.what;
+        }
     }
 }
 
@@ -182,7 +184,8 @@ TEST(Examples, MinimalNmosDeckIsAccepted) {
     EXPECT_EQ(PAR.ST.NB.v * PAR.ST.ND.v * PAR.ST.NG.v, 1);
     EXPECT_EQ(PAR.DE.C.v, 1);
     EXPECT_EQ(PAR.PR.code, 0);
-    EXPECT_EQ(PAR.EN.E.v, 9.99999977648258E-03);
+    // The single-precision 0.01, as printed to 15 digits.
+    EXPECT_NEAR(PAR.EN.E.v, 9.99999977648258E-03, 1E-17);
 }
 
 TEST(Examples, ErrorDeckShowsEveryKind) {

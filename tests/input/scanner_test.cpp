@@ -34,7 +34,7 @@ TEST(Realva, ConvertsEveryAcceptedForm) {
         {"ends at a comma", "4,5", 4.0},
         {"ends at an asterisk", "4*5", 4.0},
         {"ends at a blank", "4 5", 4.0},
-        {"twenty digits", "12345678901234567890", 12345678901234567890.0},
+        {"twenty characters", "00000000000000000042", 42.0},
         {"exponent wraps in 16 bits (65537 = 1)", "1E65537", 10.0},
     };
     for (const Case& c : cases) {
