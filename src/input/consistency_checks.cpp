@@ -23,26 +23,22 @@ bool any(std::initializer_list<bool> flags) {
     return false;
 }
 
-void count(short& errors) {
-    if (errors < 32767) ++errors;
-}
-
 // A statement lacks required or companion keywords: an occurrence error.
 void missing(const char* statement) {
     write_records(CH_LISTING, "('0*ERROR*    MISSING DATA ON *',A,'* STATEMENT')", {statement});
-    count(RUN.occurrence_errors);
+    count_error(RUN.occurrence_errors);
 }
 
 // An inconsistency counted as an occurrence error.
 void error(const char* text) {
     write_records(CH_LISTING, "('0*ERROR*    ',A)", {text});
-    count(RUN.occurrence_errors);
+    count_error(RUN.occurrence_errors);
 }
 
 // A physically unacceptable value: an error while PHYSCK is set, else a warning.
 void physical(const char* text) {
     write_records(CH_LISTING, PAR.OP.PH.v ? "('0*ERROR*    ',A)" : "('0*WARNING*  ',A)", {text});
-    count(RUN.physical_errors);
+    count_error(RUN.physical_errors);
 }
 
 // An output the chosen model level never computes: warned about and switched off.
@@ -66,7 +62,7 @@ void required_keywords() {
         write_records(CH_LISTING,
                       "('0*CAUTION*  CONFLICTING OPTIONS ON *',A,'* AND *',A,' STATEMENT')",
                       {"DEVICE", "BIAS* OR *STEP"});
-        count(RUN.occurrence_errors);
+        count_error(RUN.occurrence_errors);
     }
     if (!PAR.BI.UD.occ || (!PAR.BI.UG.occ && PAR.OP.MO.v != 2)) missing("BIAS");
     if (PAR.IN.CI.occ != PAR.IN.XI.occ) missing("INTERFACE");
@@ -87,7 +83,7 @@ void operating_keywords() {
     if (s.DD.occ != s.ND.occ || s.DG.occ != s.NG.occ || s.DB.occ != s.NB.occ) missing("STEP");
     if (std::fabs(PAR.BI.UD.v - PAR.BI.US.v) < sp(0.05f)) {
         write_records(CH_LISTING, "('0*ERROR*    ',A)", {"SOURCE-DRAIN VOLTAGE TOO SMALL"});
-        count(RUN.physical_errors);
+        count_error(RUN.physical_errors);
     }
     if (s.NG.occ && PAR.OP.MO.v == 2)
         error("NUG-STEPS MUST NOT BE GIVEN WHEN THRESHOLD MODEL IS SELECTED");

@@ -42,6 +42,8 @@ void GETREA(bool& occ, double& value, double lower, double upper);
 void GETLOG(bool& occ, bool& value);
 // Refuses a keyword given twice.
 void CHKOCC(bool& occ);
+// Adds one to an input error count (held at 32767).
+void count_error(short& errors);
 // Prints the marker line for a deck column and error kind ('S', 'O', 'P') and counts it.
 void ERRMSG(short deck_column, char kind);
 

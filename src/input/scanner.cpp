@@ -19,12 +19,6 @@ bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 // A character that ends a value or a number: blank, comma or asterisk.
 bool ends_value(unsigned char c) { return c == ' ' || c == ',' || c == '*'; }
 
-// Adds one to an error count, holding it at the largest 16-bit value so that
-// a flood of errors can never wrap around to "no errors".
-void count(short& errors) {
-    if (errors < 32767) ++errors;
-}
-
 // Skips blanks and commas from the scan position. Returns the first other
 // column, or 0 when the rest of the line is empty or a comment.
 short next_token() {
@@ -100,6 +94,12 @@ std::string_view value_text() {
 }
 
 }  // namespace
+
+// Adds one to an error count, held at the largest 16-bit value so that a
+// flood of errors can never wrap around to "no errors".
+void count_error(short& errors) {
+    if (errors < 32767) ++errors;
+}
 
 // Character in column c of the current line; a blank outside columns 1-72.
 unsigned char column(short c) {
@@ -206,11 +206,11 @@ void ERRMSG(short deck_column, char kind) {
         20, kind == 'P' ? "('('' *CAUTION*'',T',I2.2,',A)')" : "('('' *ERROR*'',T',I2.2,',A)  ')",
         {deck_column + 10});
     if (kind == 'P')
-        count(RUN.physical_errors);
+        count_error(RUN.physical_errors);
     else if (kind == 'S')
-        count(RUN.syntax_errors);
+        count_error(RUN.syntax_errors);
     else
-        count(RUN.occurrence_errors);
+        count_error(RUN.occurrence_errors);
     const char letter[1] = {kind};
     write_records(CH_LISTING, layout, {std::string_view(letter, 1)});
 }

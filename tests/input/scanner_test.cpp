@@ -175,6 +175,19 @@ TEST(Errmsg, MarkersGoToTheListingOnly) {
     for (const std::string& r : run.reference) EXPECT_EQ(r.find("*ERROR*"), std::string::npos) << r;
 }
 
+TEST(Errmsg, CountsAreHeldAtTheLargest16BitValue) {
+    // 35 stray equals signs per line, 1000 lines: more errors than a 16-bit count holds.
+    std::string deck = "TITLE\nDE";
+    for (int line = 0; line < 1000; ++line) {
+        for (int k = 0; k < 35; ++k) deck += " =";
+        deck += "\n+";
+    }
+    const auto run = run_deck(deck + "\n");
+    EXPECT_EQ(run.markers().size(), 35000u);
+    EXPECT_EQ(RUN.syntax_errors, 32767);
+    ASSERT_TRUE(run.stop.has_value());
+}
+
 TEST(Scanner, AnyBytesNeitherCrashNorHang) {
     // Deck lines of arbitrary bytes (no line ends), each behind every statement word.
     std::mt19937 random(12345);
