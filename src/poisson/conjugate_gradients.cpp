@@ -2,6 +2,7 @@
 // odd/even-ordered Poisson Newton system: the grid rows of each parity are
 // solved exactly by tridiagonal line solves, so the iteration works on the
 // reduced system of the even rows, preconditioned by their own line blocks.
+#include <algorithm>
 #include <cassert>
 #include <utility>
 
@@ -42,7 +43,7 @@ void couple_to_odd(const LineCG& s, Arr1<double> y, Arr1<double> t) {
 // y-couplings from the odd row above and the odd row below it.
 void couple_to_even(const LineCG& s, Arr1<double> z, Arr1<double> t) {
     for (int k = 1; k <= s.K_e; ++k) t(k) = s.CY_o(k) * z(k);
-    const int below = s.K_o - s.NX < s.K_e ? s.K_o - s.NX : s.K_e;  // blocks with an odd row below
+    const int below = std::min(s.K_e, s.K_o - s.NX);  // even entries with an odd row below
     for (int k = 1; k <= below; ++k) t(k) += s.CY_e(k) * z(k + s.NX);
 }
 

@@ -150,6 +150,22 @@ TEST(PoissonLinearSolver, ZeroRightHandSideGivesZeroUpdate) {
     }
 }
 
+// Small systems with exactly representable data, which the first iterates
+// solve exactly: the vanishing residual ends the iteration cleanly (an even
+// count, no division by the zero inner products, the exact solution).
+TEST(PoissonLinearSolver, ExactlySolvedSystemEndsCleanly) {
+    NewtonSystem s;
+    s.NX = 1;
+    s.NROW = 2;
+    s.DIAG = {-1.0, -2.0};
+    s.CX = {0.0, 0.0};
+    s.CY = {1.0, 0.0};
+    s.RHS = {1.0, 1.0};
+    const Solved got = solve(s);
+    EXPECT_EQ(got.x, (std::vector<double>{-3.0, -2.0}));
+    EXPECT_EQ(got.KIT, 2);
+}
+
 // A long column without charge term converges slowly: the solver stops at the
 // limit, KIT = 101, and returns its last iterate (which the conjugate-gradient
 // test compares with the reference iterate).
