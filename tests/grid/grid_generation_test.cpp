@@ -103,7 +103,7 @@ TEST(GridF, EndIntervalsGetEqualSteps) {
         {"a rest above 1.618 steps takes one step off",
          {0, 1.65, 8.35, 10}, 1, 4, 10, {0, 1, 1.65, 8.35, 9, 10}},
         {"only the end intervals of the range are filled",
-         {-5, 0, 3, 6, 20}, 2, 4, 2, {-5, 0, 1.5, 3, 4.5, 6, 20}},
+         {-5, 0, 3, 6, 20}, 2, 4, 4, {-5, 0, 1.5, 3, 4.5, 6, 20}},
     };
     for (const auto& c : cases) {
         Vec1<double, MAXLINES> X;
@@ -237,7 +237,9 @@ TEST(GridX, LocalisedChargeCases) {
         for (double x : {-R * a, -a, 0.0, L, L + b, L + R * b})
             EXPECT_NE(line_index(GRD.X, n, x), 0) << c.what << ": key line " << x;
         for (double x : c.lines) EXPECT_NE(line_index(GRD.X, n, x), 0) << c.what << ": line " << x;
-        if (c.undivided) EXPECT_EQ(line_index(GRD.X, n, L - H), 0) << c.what;
+        if (c.undivided) {
+            EXPECT_EQ(line_index(GRD.X, n, L - H), 0) << c.what;
+        }
         expect_lines_consistent(GRD.X, GRD.HX, n, c.what);
         expect_ratio_rule(GRD.HX, n, HMIN, c.what);
     }
@@ -301,12 +303,13 @@ TEST(GridCapacity, ExtremeGeometries) {
     struct Case {
         const char* what;
         double L, T, S, F, B, xc, wc;
+        bool y_full;  // the capacity stops the refinement in y
     };
     const Case cases[] = {
-        {"very long channel and contacts, narrow charge", 1e-2, 1e-6, 1e-2, 0, 0, 0.5e-2, 1e-6},
-        {"shortest channel, very thin oxide", 2e-5, 1e-6, 1e-6, 0, 0, -2, 1e-5},
-        {"thickest oxide, film and buried insulator", 1e-4, 1e-3, 1e-3, 5e-4, 2e-3, -2, 1e-5},
-        {"very thin oxide with a thin film", 1e-4, 1e-6, 1e-5, 1e-5, 1e-4, -2, 1e-5},
+        {"very long channel and contacts, narrow charge", 1e-2, 1e-6, 1e-2, 0, 0, 0.5e-2, 1e-6, false},
+        {"shortest channel, very thin oxide", 2e-5, 1e-6, 1e-6, 0, 0, -2, 1e-5, false},
+        {"thickest oxide, film and buried insulator", 1e-4, 1e-3, 1e-3, 5e-4, 2e-3, -2, 1e-5, true},
+        {"very thin oxide with a thin film", 1e-4, 1e-6, 1e-5, 1e-5, 1e-4, -2, 1e-5, false},
     };
     for (const auto& c : cases) {
         set_device();
@@ -322,10 +325,15 @@ TEST(GridCapacity, ExtremeGeometries) {
         GRID();
         ASSERT_LE(GRD.NX, MAXLINES) << c.what;
         ASSERT_LE(GRD.NY, MAXLINES) << c.what;
+        if (c.y_full) {
+            EXPECT_EQ(GRD.NY, MAXLINES) << c.what;
+        }
         const double l = PAR.DE.L.v, s = PAR.DE.S.v, t = PAR.DE.T.v;
         for (double x : {-s, 0.0, l, l + s}) EXPECT_NE(line_index(GRD.X, GRD.NX, x), 0) << c.what << " x " << x;
         for (double y : {-t, 0.0}) EXPECT_NE(line_index(GRD.Y, GRD.NY, y), 0) << c.what << " y " << y;
-        if (SCL.LSOI) EXPECT_NE(line_index(GRD.Y, GRD.NY, PAR.DE.F.v), 0) << c.what;
+        if (SCL.LSOI) {
+            EXPECT_NE(line_index(GRD.Y, GRD.NY, PAR.DE.F.v), 0) << c.what;
+        }
         expect_lines_consistent(GRD.X, GRD.HX, GRD.NX, c.what);
         expect_lines_consistent(GRD.Y, GRD.HY, GRD.NY, c.what);
         if (GRD.NX < MAXLINES) expect_ratio_rule(GRD.HX, GRD.NX, HMIN, c.what);
