@@ -267,6 +267,7 @@ std::vector<Reference> reference_cases() {
         {"(1X,I2.2,2('/',I2.2),2X,I2.2,2('.',I2.2),1X)", {91, 2, 3, 9, 5, 7}},
         {"('0')", {}},
         {"(T12,A)", {"INPUT FILE EMPTY"}},
+        {"(A)", {"TITLE LINE OF THE DECK"}},
         {"(T2,I8,T11,A)", {3, "PHYSICAL ERROR(S)"}},
         {"(T11,A)", {"DEVICE L=1.0 W=10 T=0.02 C=1.5"}},
         {"('('' *ERROR*'',T',I2.2,',A)  ')", {27}},
@@ -337,6 +338,26 @@ std::vector<Reference> reference_cases() {
     cases.push_back({"(1X,F8.4,1X,1P24E10.2)", std::vector<Item>(e_row.begin(), e_row.begin() + 7)});
     return cases;
 }
+
+}  // namespace
+
+// Every layout cut short before its closing parenthesis is refused, however
+// far the writing got before the cut.
+TEST(Layout, TruncatedLayoutsAreRefused) {
+    for (const auto& c : reference_cases()) {
+        std::string_view layout = c.layout;
+        std::size_t close = layout.rfind(')');
+        for (std::size_t n = 0; n < close; ++n) {
+            std::vector<Item> items(c.items.begin(), c.items.end());
+            EXPECT_THROW(format_records(layout.substr(0, n), items), std::logic_error)
+                << layout.substr(0, n);
+            EXPECT_THROW(format_records(layout.substr(0, n), {}), std::logic_error)
+                << layout.substr(0, n);
+        }
+    }
+}
+
+namespace {
 
 // A Fortran expression with exactly the item's value.
 std::string fortran_item(const Item& item) {
