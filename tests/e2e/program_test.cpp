@@ -102,9 +102,9 @@ TEST_F(Program, RefusedDeckStopsWithTheErrorSummary) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "ERROR(S) ON INPUT FILE\n");
     const std::string listing = read_file(dir / "bad.lis");
-    // The second L (deck column 33) and the unknown X (column 44), each marked under its column.
+    // The second L (deck column 33) and the unknown X (column 40), each marked under its column.
     const std::string marker_o = "\n *ERROR*" + std::string(43 - 9, ' ') + "O\n";
-    const std::string marker_s = " *ERROR*" + std::string(54 - 9, ' ') + "S\n";
+    const std::string marker_s = " *ERROR*" + std::string(50 - 9, ' ') + "S\n";
     EXPECT_NE(listing.find(marker_o + marker_s), std::string::npos) << listing;
     EXPECT_NE(listing.find("\n        1 SYNTAX ERROR(S)\n        1 OCCURENCE ERROR(S)\n"),
               std::string::npos)
