@@ -15,5 +15,15 @@ struct SimState {
     double UGEFF = 0.0;       // effective gate voltage
     double RESMAX = 0.0, DPSMAX = 0.0, CNRMIN = 0.0, CNRMAJ = 0.0;  // convergence measures
     short bias_point = 0;     // bias-point counter
+    // Junctions of the current net doping and the rows of the carrier equations (FIXJ).
+    double XS = 0.0;          // source-junction position x_s, the lateral subdiffusion (scaled)
+    double LXD = 0.0;         // drain-side distance L - x_d of the drain junction (scaled)
+    short IXJS = 0;           // first column from the source side with negative net doping
+    short IXJD = 0;           // first column from the drain side with negative net doping
+    short NJS = 0;            // silicon rows above the source junction depth (1 = interface row)
+    short NJD = 0;            // silicon rows above the drain junction depth
+    short NYC = 0;            // silicon rows on which the continuity equations are solved
+    short NPC = 0;            // nodes of the continuity problem, NX * NYC
+    short NPCNX = 0;          // NPC - NX
 };
 extern SimState SIM;
