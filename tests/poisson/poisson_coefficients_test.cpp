@@ -3,7 +3,8 @@
 // silicon, with and without a silicon film on a buried insulator.
 #include <gtest/gtest.h>
 
-#include <Eigen/Dense>
+#include <eigen3/Eigen/Dense>
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <string>
@@ -408,35 +409,40 @@ TEST_F(PoissonSystem, NewtonMatrixIsTheSymmetricJacobianOfTheResidual) {
                 fd(a, b) = -(su.r[nodes[a] - 1] - sd.r[nodes[a] - 1]) / (2.0 * h);
         }
         EXPECT_LT((fd - J).cwiseAbs().maxCoeff(), 1e-7 * J.cwiseAbs().maxCoeff()) << c.what;
-        EXPECT_EQ((fd - fd.transpose()).cwiseAbs().maxCoeff() < 1e-7 * J.cwiseAbs().maxCoeff(), true)
+        EXPECT_LT((fd - fd.transpose()).cwiseAbs().maxCoeff(), 1e-7 * J.cwiseAbs().maxCoeff())
             << c.what;
         // Minus the matrix is definite: a Cholesky factorisation succeeds.
         EXPECT_EQ(Eigen::LLT<Eigen::MatrixXd>(-J).info(), Eigen::Success) << c.what;
     }
 }
 
-// One-dimensional exact solution: uniform donors N in silicon without
-// carriers, sheet charge QF at the gate interface and QB at the film bottom.
-// The oxide field follows from the potential slope COX; Gauss's law at the
-// interfaces fixes the silicon and buried-insulator slopes.
-std::vector<double> exact_potential(double N, double QF, double QB, double COX, double s) {
+// One-dimensional exact solution: uniform space charge RHO in silicon, sheet
+// charge QF at the gate interface and QB at the film bottom, oxide slope COX.
+// Gauss's law at the interfaces fixes the silicon and buried-insulator slopes
+// (the latter must vanish at the field-free bottom of the buried insulator).
+struct Exact {
+    double csi, cbox;
+    std::vector<double> psi;
+};
+Exact exact_potential(double RHO, double QF, double QB, double COX, double s) {
     const Grid& g = GRD;
     const double R1 = 1.0 / 3.0, R2 = 0.5, F = g.Y(g.JBOT);
-    const double csi = R1 * COX - s * QF;
-    const double cbox = (csi - N * F - s * QB) / R2;
-    std::vector<double> psi(g.NXNY);
+    Exact e{R1 * COX - s * QF, 0.0, std::vector<double>(g.NXNY)};
+    e.cbox = (e.csi - RHO * F - s * QB) / R2;
     for (int j = 1; j <= g.NY; ++j) {
         const double y = g.Y(j);
         double v;
         if (y <= 0.0) v = 2.0 + COX * y;
-        else if (y <= F || !SCL.LSOI) v = 2.0 + csi * y - N * y * y / 2.0;
-        else v = 2.0 + csi * F - N * F * F / 2.0 + cbox * (y - F);
-        for (int i = 1; i <= g.NX; ++i) psi[node(i, j) - 1] = v;
+        else if (y <= F || !SCL.LSOI) v = 2.0 + e.csi * y - RHO * y * y / 2.0;
+        else v = 2.0 + e.csi * F - RHO * F * F / 2.0 + e.cbox * (y - F);
+        for (int i = 1; i <= g.NX; ++i) e.psi[node(i, j) - 1] = v;
     }
-    return psi;
+    return e;
 }
 
 TEST_F(PoissonSystem, ExactSolutionHasZeroResidualAndOneNewtonStepRestoresIt) {
+    // Donors without carriers: the space charge is +N, or -N in the mirrored
+    // p-channel frame, where the sheet charges also enter with the opposite sign.
     struct Case {
         const char* what;
         bool soi;
@@ -445,7 +451,7 @@ TEST_F(PoissonSystem, ExactSolutionHasZeroResidualAndOneNewtonStepRestoresIt) {
     };
     const Case cases[] = {
         {"bulk, n-channel, positive oxide charge", false, 1, 0.7, 0.0},
-        {"bulk, p-channel: sheet charge enters mirrored", false, -1, 0.7, 0.0},
+        {"bulk, p-channel: charges enter mirrored", false, -1, 0.7, 0.0},
         {"film with both sheet charges, n-channel", true, 1, 0.7, -0.4},
         {"film with both sheet charges, p-channel", true, -1, -0.3, 0.5},
     };
@@ -455,25 +461,32 @@ TEST_F(PoissonSystem, ExactSolutionHasZeroResidualAndOneNewtonStepRestoresIt) {
         PAR.DE.C.v = c.channel;
         PAR.IN.NS.v = c.QF;
         PAR.IN.PS.v = c.QB;
-        const std::vector<double> exact = exact_potential(N, c.QF, c.QB, -0.9, c.channel);
+        const double s = c.channel, rho = s * N, F = GRD.Y(GRD.JBOT);
+        // With the film, the oxide field balances all charge above the field-free bottom.
+        const double cox = c.soi ? (s * c.QF + rho * F + s * c.QB) * 3.0 : -0.9;
+        const Exact exact = exact_potential(rho, c.QF, c.QB, cox, s);
+        if (c.soi) {
+            EXPECT_NEAR(exact.cbox, 0.0, 1e-14) << c.what;
+        }
         const std::vector<double> zero(GRD.NPSI, 0.0), donors(GRD.NPSI, N);
-        System s;
-        assemble(s, exact, zero, zero, donors, zero);
-        // The box method is exact for piecewise quadratics of this kind; the
-        // terms are of order 10, so rounding leaves 1e-13.
-        for (int k = 1; k <= GRD.NXNY; ++k) EXPECT_NEAR(s.r[k - 1], 0.0, 1e-12) << c.what << k;
+        System sys;
+        assemble(sys, exact.psi, zero, zero, donors, zero);
+        // The box method is exact for these piecewise quadratics; the terms are
+        // of order 10, so rounding leaves about 1e-14.
+        for (int k = 1; k <= GRD.NX * sys.nlast; ++k)
+            EXPECT_NEAR(sys.r[k - 1], 0.0, 1e-12) << c.what << " node " << k;
         // Perturb the free nodes; the problem is linear without carriers, so
         // a dense solve of the Newton system returns the exact potential.
-        const std::vector<int> nodes = free_nodes(s);
-        std::vector<double> psi = exact;
+        const std::vector<int> nodes = free_nodes(sys);
+        std::vector<double> psi = exact.psi;
         for (std::size_t a = 0; a < nodes.size(); ++a) psi[nodes[a] - 1] += 0.3 * std::sin(1.0 + a);
-        assemble(s, psi, zero, zero, donors, zero);
-        const Eigen::MatrixXd J = newton_matrix(s, nodes);
+        assemble(sys, psi, zero, zero, donors, zero);
+        const Eigen::MatrixXd J = newton_matrix(sys, nodes);
         Eigen::VectorXd rhs(nodes.size());
-        for (std::size_t a = 0; a < nodes.size(); ++a) rhs(a) = s.r[nodes[a] - 1];
+        for (std::size_t a = 0; a < nodes.size(); ++a) rhs(a) = sys.r[nodes[a] - 1];
         const Eigen::VectorXd delta = J.ldlt().solve(rhs);
         for (std::size_t a = 0; a < nodes.size(); ++a)
-            EXPECT_NEAR(psi[nodes[a] - 1] + delta(a), exact[nodes[a] - 1], 1e-11) << c.what;
+            EXPECT_NEAR(psi[nodes[a] - 1] + delta(a), exact.psi[nodes[a] - 1], 1e-11) << c.what;
     }
 }
 
@@ -495,7 +508,7 @@ TEST_F(PoissonSystem, LinearPotentialInTheOxideLeavesNoInteriorResidual) {
             ++checked;
         }
     }
-    EXPECT_EQ(checked, 6);  // columns 3..7 of row 3 and column 7... see the map
+    EXPECT_EQ(checked, 7);  // row 2: columns 3 and 7; row 3: columns 3..7 (see the map)
 }
 
 TEST_F(PoissonSystem, VolumeTermsWeightsAndInsulatorNodes) {
@@ -515,7 +528,6 @@ TEST_F(PoissonSystem, VolumeTermsWeightsAndInsulatorNodes) {
     const std::vector<double> flat(GRD.NXNY, 0.0);
     const System geo = stored_coefficients();
     assemble(s, flat, n, p, nd, na);
-    System raw = s;  // undo the contacts to compare every silicon node
     for (int m = 1; m <= NPSI; ++m) {
         const int k = NPOX + m;
         const double area = geo.area[k - 1];
@@ -528,10 +540,24 @@ TEST_F(PoissonSystem, VolumeTermsWeightsAndInsulatorNodes) {
             << m;
         EXPECT_EQ(s.cn[k - 1], n[m - 1]) << "channel carriers kept for the traps";
     }
-    (void)raw;
     for (int k = 1; k <= NPOX; ++k) EXPECT_EQ(s.r[k - 1], 0.0) << k;
     for (int k = GRD.NX * GRD.JBOT + 1; k <= GRD.NXNY; ++k) EXPECT_EQ(s.r[k - 1], 0.0) << k;
     for (int k = NPOX + NPSI + 1; k <= GRD.NXNY; ++k) EXPECT_EQ(s.diag[k - 1], geo.diag[k - 1]) << k;
+}
+
+TEST_F(PoissonSystem, WeightsUseTheFullDopingWhenIonisationIsIncomplete) {
+    // The space charge sees the ionised dopants, the residual weights the full ones.
+    build(false);
+    PAR.OP.ED.v = 2.0 * std::exp(0.045 / UT);
+    PAR.OP.EA.v = 4.0 * std::exp(0.045 / UT);
+    const double nd = 5e17 / C0, na = 1e17 / C0;
+    // Ionised fractions of about 0.9 and 0.96; the doping outweighs the carriers.
+    const std::vector<double> n(GRD.NPSI, 10.0), p(GRD.NPSI, 2.0);
+    const std::vector<double> don(GRD.NPSI, nd), acc(GRD.NPSI, na);
+    System s;
+    assemble(s, std::vector<double>(GRD.NXNY, 0.0), n, p, don, acc);
+    for (int k = GRD.NPOX + 1; k <= GRD.NPOX + GRD.NPSI; ++k)
+        EXPECT_DOUBLE_EQ(s.wgt[k - 1], 1.0 / (nd + na)) << k;
 }
 
 TEST_F(PoissonSystem, InterfaceChargesOnTheInterfaceRow) {
