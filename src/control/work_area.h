@@ -33,12 +33,17 @@ void MEMRY();
 // last partition (NXNY of the grid that MEMRY saw).
 Arr1<double> work_section(int k);
 
+// Slot-file operations. Any failure of the file (create, extend, write, read,
+// delete), a count beyond the record length or the array, and a record never
+// assigned throw std::runtime_error naming the file and the reason.
+
 // Stores A(1..N) in the slot whose record number is K; a slot without a
 // record (K = -1) gets the next one. N <= 0 stores nothing and leaves K alone.
 void SLTPUT(Arr1<double> A, int& K, short N);
 // Loads A(1..N) from record K of the slot file; N <= 0 loads nothing.
 void SLTGET(Arr1<double> A, const int& K, short N);
-// Creates the slot file with records of M double words and restarts the record count.
+// Creates the slot file with records of M double words (deleting one still
+// open) and restarts the record count.
 void SLTOPN(int M);
 // Closes the slot file and deletes it.
 void SLTDEL();

@@ -185,6 +185,7 @@ TEST_F(SlotFile, FailuresNameFileAndReason) {
         EXPECT_NE(c.message.find(path), std::string::npos) << c.what << ": " << c.message;
         EXPECT_NE(c.message.find(c.reason), std::string::npos) << c.what << ": " << c.message;
     }
+    EXPECT_EQ(KSLOT(SCN), -1) << "a refused store assigns no record";
     SLTDEL();
     EXPECT_NE(failure_of([&] { SLTPUT(view(a), KSLOT(SCN), 1); }).find("not open"),
               std::string::npos);
