@@ -2,6 +2,8 @@
 // between routines.
 #pragma once
 
+#include <filesystem>
+
 #include "run/arrays.h"
 
 constexpr int WORKSIZE = 43560;   // ten sections of the largest grid, 66 x 66
@@ -22,3 +24,29 @@ enum Slot : int {
     SCX = 27, SCY = 28, SDIAG = 29, SAREA = 30, SPSI = 31,
     STN = 32, STP = 33, SHIS1 = 34, SHIS2 = 35, SHIS3 = 36,
 };
+
+// Partitions WORK into ten sections of NXNY elements for the current grid:
+// IPTR(1) = 1, IPTR(k + 1) = IPTR(k) + NXNY. Call again after every change of NX or NY.
+void MEMRY();
+
+// Section k (1..10) of the work area as a view of the section length of the
+// last partition (NXNY of the grid that MEMRY saw).
+Arr1<double> work_section(int k);
+
+// Slot-file operations. Any failure of the file (create, extend, write, read,
+// delete), a count beyond the record length or the array, and a record never
+// assigned throw std::runtime_error naming the file and the reason.
+
+// Stores A(1..N) in the slot whose record number is K; a slot without a
+// record (K = -1) gets the next one. N <= 0 stores nothing and leaves K alone.
+void SLTPUT(Arr1<double> A, int& K, short N);
+// Loads A(1..N) from record K of the slot file; N <= 0 loads nothing.
+void SLTGET(Arr1<double> A, const int& K, short N);
+// Creates the slot file with records of M double words (deleting one still
+// open) and restarts the record count.
+void SLTOPN(int M);
+// Closes the slot file and deletes it.
+void SLTDEL();
+
+// Path of the slot file in the run's private scratch directory.
+std::filesystem::path slot_file_path();

@@ -33,3 +33,28 @@ struct Scales {
     bool LSOI = false;            // silicon film on a buried insulator
 };
 extern Scales SCL;
+
+// Physical constants, single-precision values widened to double.
+constexpr double QELEM = sp(1.6021892e-19f);   // elementary charge (C)
+constexpr double EPS0 = sp(8.85418782e-14f);   // vacuum permittivity (F/cm)
+constexpr double KBOLTZ = sp(1.380662e-23f);   // Boltzmann constant (J/K)
+constexpr double NMAX = sp(4.7995884e22f);     // reference concentration (cm^-3) of the scale C0
+
+// Finds the relative precision EPSM, the smallest normal number XMIN and the
+// argument XBER below which the Bernoulli function is taken from its series.
+void LIMITS(double& EPSM, double& XMIN, double& XBER);
+// a = b + c, rounded to 64-bit storage.
+void LIMITT(double& a, const double& b, const double& c);
+// a = c * b, rounded to 64-bit storage.
+void LIMITU(double& a, const double& b, const double& c);
+
+// Band-structure quantities of silicon at the lattice temperature T (K): band
+// gap EG (eV), density-of-states masses MN, MP, effective densities of states
+// NC, NV (cm^-3), thermal voltage UT (V) and intrinsic density NI (cm^-3).
+void GAPPAR(const double& T, double& EG, double& MN, double& MP, double& NC, double& NV,
+            double& UT, double& NI);
+
+// Fixes the scale factors, converts every physical parameter in place to
+// scaled units, mirrors a p-channel device into the n-channel frame and logs
+// the limits and scales to the reference file. Runs once per run.
+void NORMAL();

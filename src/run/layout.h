@@ -31,7 +31,11 @@ struct Item {
 using Items = std::initializer_list<Item>;
 
 // The records (lines, without terminator) that writing `items` with `layout`
-// produces. Position 1 of each record is its first character.
+// produces. Position 1 of each record is its first character; a record is as
+// long as its highest position written. Writing stops at the first data
+// descriptor with no item left. A malformed layout (anywhere in the string,
+// also past that point), an item of the wrong kind for its descriptor, or more
+// items than the layout has data descriptors throw std::logic_error.
 std::vector<std::string> format_records(std::string_view layout, std::span<const Item> items);
 inline std::vector<std::string> format_records(std::string_view layout, Items items = {}) {
     return format_records(layout, std::span<const Item>(items.begin(), items.size()));
