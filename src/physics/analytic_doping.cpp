@@ -112,7 +112,7 @@ bool implant_is_donor(short e) { return e != 1; }
 }  // namespace
 
 double DIFCOF(short IEL, double TC) {
-    static const Vec1<double, 4> D0 = {{0.5554, 3.85, 12.9, 24.0}};          // cm^2/s
+    static const Vec1<double, 4> D0 = {{0.5554, 3.85, 12.9, 24.0}};                // cm^2/s
     static const Vec1<double, 4> QT = {{-39750.0, -42470.0, -46190.0, -47350.0}};  // K
     if (IEL < 1 || IEL > 4) ABTKAL(0);
     return D0(IEL) * std::exp(QT(IEL) / (TC + 273.16));

@@ -26,9 +26,9 @@ protected:
     void SetUp() override {
         doping_test::reset_records();
         // Columns: source contact up to -0.4 um, gate 0..1 um, drain contact from 1.4 um.
-        doping_test::set_grid({-0.6, -0.4, -0.1, 0.0, 0.05, 0.3, 0.5, 0.7, 0.95, 1.0, 1.1, 1.4, 1.6},
-                              {-0.04, -0.02, 0.0, 0.01, 0.03, 0.06, 0.1, 0.15, 0.2, 0.3, 0.5, 1.0},
-                              2, 4, 10, 12, 3);
+        doping_test::set_grid(
+            {-0.6, -0.4, -0.1, 0.0, 0.05, 0.3, 0.5, 0.7, 0.95, 1.0, 1.1, 1.4, 1.6},
+            {-0.04, -0.02, 0.0, 0.01, 0.03, 0.06, 0.1, 0.15, 0.2, 0.3, 0.5, 1.0}, 2, 4, 10, 12, 3);
         doping_test::set_channel();
         PAR.DE.C.v = 1;
         PAR.DE.T.v = 0.02e-4 / doping_test::L0;
@@ -61,7 +61,9 @@ protected:
     }
 
     // Diffusion length of the PROFILE diffusion for element e.
-    static double Lp(short e) { return 2.0 * std::sqrt(DIFCOF(e, PAR.PR.TE.v) * PAR.PR.TI.v) / doping_test::L0; }
+    static double Lp(short e) {
+        return 2.0 * std::sqrt(DIFCOF(e, PAR.PR.TE.v) * PAR.PR.TI.v) / doping_test::L0;
+    }
 
     // Surface source diffused from the flat top: half the source/drain doping.
     static double surface(short e, double y) {
@@ -73,7 +75,8 @@ protected:
     // length L with a reflecting surface: the integral of the initial profile
     // against the heat kernel and its mirror image, by Simpson's rule.
     static double diffused_gaussian(double R, double s, double cp, double L, double y) {
-        static std::map<std::array<double, 5>, double> memo;  // every row is asked for in every column
+        static std::map<std::array<double, 5>, double>
+            memo;  // every row is asked for in every column
         const std::array<double, 5> key = {R, s, cp, L, y};
         if (auto hit = memo.find(key); hit != memo.end()) return hit->second;
         const double top = std::max(R, y) + 12.0 * (s + L);
@@ -81,7 +84,8 @@ protected:
         const double h = top / n;
         auto kernel = [&](double z) { return std::exp(-z * z / (L * L)) / (L * std::sqrt(M_PI)); };
         auto f = [&](double xi) {
-            return std::exp(-(xi - R) * (xi - R) / (2.0 * s * s)) * (kernel(y - xi) + kernel(y + xi));
+            return std::exp(-(xi - R) * (xi - R) / (2.0 * s * s)) *
+                   (kernel(y - xi) + kernel(y + xi));
         };
         double sum = f(0.0) + f(top);
         for (int m = 1; m < n; ++m) sum += (m % 2 ? 4.0 : 2.0) * f(m * h);
@@ -119,8 +123,10 @@ protected:
                 const int k = i + (j - 1) * GRD.NX;
                 const double x = GRD.X(i), y = depth(j);
                 const double d = donors(x, y), a = acceptors(x, y);
-                EXPECT_NEAR(nd[k - 1], d, 1e-7 * d + 1e-12 * peak) << "donors at i=" << i << " j=" << j;
-                EXPECT_NEAR(na[k - 1], a, 1e-7 * a + 1e-12 * peak) << "acceptors at i=" << i << " j=" << j;
+                EXPECT_NEAR(nd[k - 1], d, 1e-7 * d + 1e-12 * peak)
+                    << "donors at i=" << i << " j=" << j;
+                EXPECT_NEAR(na[k - 1], a, 1e-7 * a + 1e-12 * peak)
+                    << "acceptors at i=" << i << " j=" << j;
             }
         }
     }
@@ -133,8 +139,9 @@ TEST_F(AnalyticDoping, SurfaceSourceNChannel) {
     PAR.PR.code = 0;
     run();
     const double L = Lp(2);  // phosphorus
-    expect_doping([&](double x, double y) { return surface(2, y) * (erfc(x / L) + erfc((SCL.XJS - x) / L)); },
-                  [&](double, double) { return PAR.PR.NB.v; });
+    expect_doping(
+        [&](double x, double y) { return surface(2, y) * (erfc(x / L) + erfc((SCL.XJS - x) / L)); },
+        [&](double, double) { return PAR.PR.NB.v; });
     // At the source-side gate edge on the surface: N_S/2 (erfc(0) + erfc(x_js/L)).
     const int k = GRD.IXG1;
     EXPECT_NEAR(nd[k - 1], PAR.PR.NS.v / 2.0 * (1.0 + erfc(SCL.XJS / L)), 1e-8 * nd[k - 1]);
@@ -143,7 +150,8 @@ TEST_F(AnalyticDoping, SurfaceSourceNChannel) {
 
 TEST_F(AnalyticDoping, SurfaceSourcePChannelWithFlatTopAndPhosphorusChannelImplant) {
     PAR.DE.C.v = -1;
-    PAR.PR.NS.v = -PAR.PR.NS.v;  // the scaling turns the source/drain doping of a p-channel negative
+    PAR.PR.NS.v =
+        -PAR.PR.NS.v;  // the scaling turns the source/drain doping of a p-channel negative
     PAR.PR.YO.v = 0.05e-4 / doping_test::L0;
     PAR.PR.code = 0;
     PAR.IM.EL(2).v = 2;  // only the second channel implant, phosphorus: donors
@@ -154,7 +162,9 @@ TEST_F(AnalyticDoping, SurfaceSourcePChannelWithFlatTopAndPhosphorusChannelImpla
     run();
     const double L = Lp(1);  // boron
     expect_doping([&](double, double y) { return PAR.PR.NB.v + channel(2, 1, y); },
-                  [&](double x, double y) { return surface(1, y) * (erfc(x / L) + erfc((SCL.XJS - x) / L)); });
+                  [&](double x, double y) {
+                      return surface(1, y) * (erfc(x / L) + erfc((SCL.XJS - x) / L));
+                  });
 }
 
 TEST_F(AnalyticDoping, OneImplantOnBothSides) {
@@ -163,8 +173,9 @@ TEST_F(AnalyticDoping, OneImplantOnBothSides) {
     PAR.PR.code = 1;
     run();
     const double L = Lp(4);
-    expect_doping([&](double x, double y) { return implant(1, y) * (erfc(x / L) + erfc((SCL.XJS - x) / L)); },
-                  [&](double, double) { return PAR.PR.NB.v; });
+    expect_doping(
+        [&](double x, double y) { return implant(1, y) * (erfc(x / L) + erfc((SCL.XJS - x) / L)); },
+        [&](double, double) { return PAR.PR.NB.v; });
 }
 
 TEST_F(AnalyticDoping, BoronProfileImplantAddsAcceptorsInAnNChannel) {
@@ -187,7 +198,8 @@ TEST_F(AnalyticDoping, DrainOfItsOwnFromASurfaceSourcePChannel) {
     const double L1 = Lp(1);  // the drain's lateral factor keeps the implant's length
     expect_doping([&](double, double) { return PAR.PR.NB.v; },
                   [&](double x, double y) {
-                      return implant(1, y) * erfc(x / L1) + surface(1, y) * erfc((SCL.XJS - x) / L1);
+                      return implant(1, y) * erfc(x / L1) +
+                             surface(1, y) * erfc((SCL.XJS - x) / L1);
                   });
 }
 
@@ -197,8 +209,11 @@ TEST_F(AnalyticDoping, DrainFromTheSecondImplant) {
     PAR.PR.code = 3;
     run();
     const double L1 = Lp(4);
-    expect_doping([&](double x, double y) { return implant(1, y) * erfc(x / L1) + implant(2, y) * erfc((SCL.XJS - x) / L1); },
-                  [&](double, double) { return PAR.PR.NB.v; });
+    expect_doping(
+        [&](double x, double y) {
+            return implant(1, y) * erfc(x / L1) + implant(2, y) * erfc((SCL.XJS - x) / L1);
+        },
+        [&](double, double) { return PAR.PR.NB.v; });
 }
 
 TEST_F(AnalyticDoping, ShiftedSecondImplantOnBothSides) {
@@ -242,7 +257,11 @@ TEST_F(AnalyticDoping, ChannelImplantsThroughOxideOrTheOtherInsulator) {
     PAR.IM.TE.v = 900.0;
     PAR.IM.TI.v = 1200.0;
     const double L = Lp(2);
-    struct Case { const char* what; double eps; short mask; };
+    struct Case {
+        const char* what;
+        double eps;
+        short mask;
+    };
     const Case cases[] = {
         {"oxide, 3.9 in single precision", sp(3.9f), 1},
         {"nitride letter N", sp(7.2f), 2},
@@ -252,8 +271,12 @@ TEST_F(AnalyticDoping, ChannelImplantsThroughOxideOrTheOtherInsulator) {
         SCOPED_TRACE(c.what);
         PAR.DE.I.v = c.eps;
         run();
-        expect_doping([&](double x, double y) { return surface(2, y) * (erfc(x / L) + erfc((SCL.XJS - x) / L)) + channel(2, c.mask, y); },
-                      [&](double, double y) { return PAR.PR.NB.v + channel(1, c.mask, y); });
+        expect_doping(
+            [&](double x, double y) {
+                return surface(2, y) * (erfc(x / L) + erfc((SCL.XJS - x) / L)) +
+                       channel(2, c.mask, y);
+            },
+            [&](double, double y) { return PAR.PR.NB.v + channel(1, c.mask, y); });
     }
 }
 
@@ -301,7 +324,8 @@ TEST(DiffusionCoefficient, BoronAt1000Celsius) {
 
 TEST(SeparableProfile, AddsToTheChosenArray) {
     doping_test::reset_records();
-    doping_test::set_grid({0.0, 1.0, 2.0}, {-1.0, 0.0, 1.0}, 1, 1, 2, 3, 2);  // 3 x 2 silicon points
+    doping_test::set_grid({0.0, 1.0, 2.0}, {-1.0, 0.0, 1.0}, 1, 1, 2, 3,
+                          2);  // 3 x 2 silicon points
     std::vector<double> d(6, 1.0), a(6, 1.0), x = {1.0, 2.0, 3.0}, y = {10.0, 20.0};
     const Arr1<double> D(d.data(), 6), A(a.data(), 6), X(x.data(), 3), Y(y.data(), 2);
     DOP0DA(D, A, X, Y, true, true);

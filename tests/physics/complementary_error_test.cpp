@@ -29,7 +29,10 @@ TEST_F(ComplementaryError, RelativeAccuracyOverTheNormalRange) {
 
 TEST_F(ComplementaryError, BranchJoinsAndFixedPoints) {
     // Both sides of the switch from the series to the continued fraction at |x| = 2.
-    struct Case { const char* what; double x; };
+    struct Case {
+        const char* what;
+        double x;
+    };
     const Case cases[] = {
         {"just below the switch", std::nextafter(2.0, 0.0)},
         {"at the switch", 2.0},
@@ -38,7 +41,8 @@ TEST_F(ComplementaryError, BranchJoinsAndFixedPoints) {
         {"small argument", 1e-12},
         {"large argument", 20.0},
     };
-    for (const auto& c : cases) EXPECT_NEAR(OERFC(c.x), std::erfc(c.x), 1e-8 * std::erfc(c.x)) << c.what;
+    for (const auto& c : cases)
+        EXPECT_NEAR(OERFC(c.x), std::erfc(c.x), 1e-8 * std::erfc(c.x)) << c.what;
     EXPECT_EQ(OERFC(0.0), 1.0);
     EXPECT_EQ(OERFC(-0.0), 1.0);
 }

@@ -13,9 +13,9 @@
 
 namespace doping_test {
 
-constexpr double UT = 0.025852;    // V
-constexpr double L0 = 2.5426e-6;   // cm
-constexpr double C0 = 2.5857e16;   // cm^-3
+constexpr double UT = 0.025852;   // V
+constexpr double L0 = 2.5426e-6;  // cm
+constexpr double C0 = 2.5857e16;  // cm^-3
 
 // Fresh records with the scales and limits of the reference device.
 inline void reset_records() {

@@ -20,7 +20,11 @@ protected:
 TEST_F(Implantation, RangesInSiliconAt100keV) {
     // Reference values of the fits, printed to four decimals (um): the tolerance
     // is half a unit of the last printed digit.
-    struct Case { const char* what; short element; double rp, drp; };
+    struct Case {
+        const char* what;
+        short element;
+        double rp, drp;
+    };
     const Case cases[] = {
         {"boron", 1, 0.3198, 0.0719},
         {"phosphorus", 2, 0.1189, 0.0375},
@@ -37,12 +41,10 @@ TEST_F(Implantation, RangesInSiliconAt100keV) {
 
 TEST_F(Implantation, FitPiecesJoinWithValueAndSlopeAtTheBreakEnergy) {
     // Break energies A of the range and straggle fits, per material and element.
-    const float A_range[3][4] = {{8.84f, 3.44f, 3.76f, 4.4f},
-                                 {9.56f, 2.96f, 3.75f, 4.4f},
-                                 {9.52f, 2.99f, 3.68f, 4.2f}};
-    const float A_straggle[3][4] = {{9.25f, 6.99f, 4.19f, 3.7f},
-                                    {9.82f, 7.64f, 4.14f, 4.31f},
-                                    {9.78f, 7.56f, 3.81f, 4.18f}};
+    const float A_range[3][4] = {
+        {8.84f, 3.44f, 3.76f, 4.4f}, {9.56f, 2.96f, 3.75f, 4.4f}, {9.52f, 2.99f, 3.68f, 4.2f}};
+    const float A_straggle[3][4] = {
+        {9.25f, 6.99f, 4.19f, 3.7f}, {9.82f, 7.64f, 4.14f, 4.31f}, {9.78f, 7.56f, 3.81f, 4.18f}};
     for (short m = 1; m <= 3; ++m) {
         for (short e = 1; e <= 4; ++e) {
             for (int which = 0; which < 2; ++which) {
@@ -58,12 +60,14 @@ TEST_F(Implantation, FitPiecesJoinWithValueAndSlopeAtTheBreakEnergy) {
                 const double h = 1e-5 * A;
                 const double left = (f(A) - f(A - h)) / h;
                 const double right = (f(A + h) - f(A)) / h;
-                EXPECT_NEAR(right, left, 1e-3 * std::fabs(left)) << "slope m=" << m << " e=" << e << " fit " << which;
+                EXPECT_NEAR(right, left, 1e-3 * std::fabs(left))
+                    << "slope m=" << m << " e=" << e << " fit " << which;
                 // Across A the value changes only by the slope times the step; any
                 // remaining jump is rounding, far below 1e-10 of the value.
                 const double d = 1e-9 * A;
                 const double jump = f(A + d) - f(A) - left * d;
-                EXPECT_NEAR(jump, 0.0, 1e-10 * f(A)) << "value m=" << m << " e=" << e << " fit " << which;
+                EXPECT_NEAR(jump, 0.0, 1e-10 * f(A))
+                    << "value m=" << m << " e=" << e << " fit " << which;
             }
         }
     }

@@ -18,10 +18,11 @@ protected:
 
     void SetUp() override {
         doping_test::reset_records();
-        // Source contact ends at column 2 (-0.4 um), gate columns 4..10, drain contact from column 12.
-        doping_test::set_grid({-0.6, -0.4, -0.1, 0.0, 0.05, 0.3, 0.5, 0.7, 0.95, 1.0, 1.1, 1.4, 1.6},
-                              {-0.04, -0.02, 0.0, 0.01, 0.03, 0.06, 0.1, 0.15, 0.2, 0.3, 0.5, 1.0},
-                              2, 4, 10, 12, 3);
+        // Source contact ends at column 2 (-0.4 um), gate columns 4..10, drain contact from
+        // column 12.
+        doping_test::set_grid(
+            {-0.6, -0.4, -0.1, 0.0, 0.05, 0.3, 0.5, 0.7, 0.95, 1.0, 1.1, 1.4, 1.6},
+            {-0.04, -0.02, 0.0, 0.01, 0.03, 0.06, 0.1, 0.15, 0.2, 0.3, 0.5, 1.0}, 2, 4, 10, 12, 3);
         doping_test::set_channel();
         SCL.D1 = SCL.D2 = 0.25 * UM;
         fill([](double x, double y) { return std::max(source(x, y), drain(x, y)); });
@@ -53,9 +54,9 @@ TEST_F(Junctions, LinearCrossingsOfAKnownNetDoping) {
     EXPECT_EQ(SIM.IXJD, 9);  // x = 0.95 um, from the drain side
     EXPECT_NEAR(SCL.D2, 0.17 * UM, 1e-12 * UM);
     EXPECT_NEAR(SCL.D1, 0.25 * UM, 1e-12 * UM);
-    EXPECT_EQ(SIM.NJS, 6);   // silicon rows down to 0.15 um
-    EXPECT_EQ(SIM.NJD, 7);   // down to 0.2 um
-    EXPECT_EQ(SIM.NYC, 5);   // first row deeper than d2/2 = 0.085 um is 0.1 um
+    EXPECT_EQ(SIM.NJS, 6);  // silicon rows down to 0.15 um
+    EXPECT_EQ(SIM.NJD, 7);  // down to 0.2 um
+    EXPECT_EQ(SIM.NYC, 5);  // first row deeper than d2/2 = 0.085 um is 0.1 um
     EXPECT_EQ(SIM.NPC, 5 * 13);
     EXPECT_EQ(SIM.NPCNX, 4 * 13);
 }
@@ -64,7 +65,9 @@ TEST_F(Junctions, FilmDeviceSolvesTheWholeFilm) {
     SCL.LSOI = true;
     PAR.DE.F.v = GRD.Y(GRD.NY);
     // A source reaching the film bottom: its junction depth is the film thickness.
-    fill([](double x, double y) { return std::max(std::min(0.02 * UM - x, 2.0 * UM - y), drain(x, y)); });
+    fill([](double x, double y) {
+        return std::max(std::min(0.02 * UM - x, 2.0 * UM - y), drain(x, y));
+    });
     run();
     ASSERT_EQ(SIM.IERR, 0);
     EXPECT_EQ(SCL.D2, PAR.DE.F.v);
@@ -84,12 +87,17 @@ TEST_F(Junctions, MissingOrMalformedJunctionsStopTheBiasPoint) {
     const Case cases[] = {
         {"no source/drain doping", [](double, double) { return -1.0; }},
         {"no substrate under the gate", [](double, double) { return 1.0; }},
-        {"no source: substrate left of the source-contact edge", [](double x, double y) { return drain(x, y); }},
+        {"no source: substrate left of the source-contact edge",
+         [](double x, double y) { return drain(x, y); }},
         {"no drain", [](double x, double y) { return source(x, y); }},
         {"source contact column without a junction in a bulk device",
-         [](double x, double y) { return std::max(std::min(0.02 * UM - x, 2.0 * UM - y), drain(x, y)); }},
+         [](double x, double y) {
+             return std::max(std::min(0.02 * UM - x, 2.0 * UM - y), drain(x, y));
+         }},
         {"drain contact column without a junction in a bulk device",
-         [](double x, double y) { return std::max(source(x, y), std::min(x - 0.97 * UM, 2.0 * UM - y)); }},
+         [](double x, double y) {
+             return std::max(source(x, y), std::min(x - 0.97 * UM, 2.0 * UM - y));
+         }},
         {"source contact column negative at the surface", standard, 2, 1},
         {"drain contact column negative at the surface", standard, 12, 1},
     };
