@@ -91,6 +91,10 @@ TEST_F(Program, AcceptedDeckEndsWithTheClosingMessage) {
     EXPECT_NE(listing.find("\n          E2E DEVICE\n0\n          DEVICE C=N"), std::string::npos);
     EXPECT_EQ(reference.rfind("1          *KALOTRA* REFERENCE FILE", 0), 0u) << reference;
     EXPECT_NE(reference.find("\n           BIAS UD=0.1 UG=2\n"), std::string::npos);
+    EXPECT_NE(reference.find(" INITIAL PROCESSING\n\n"), std::string::npos) << reference;
+    EXPECT_NE(reference.find("\n             2.59E+16 = SCALING FACTOR FOR CONCENTRATIONS\n"),
+              std::string::npos);
+    EXPECT_NE(reference.find("\n           GRID ("), std::string::npos);
     EXPECT_NE(reference.find(" KALOTRA DONE\n"), std::string::npos);
     EXPECT_FALSE(fs::exists(dir / "good.res"));
 }
