@@ -110,8 +110,11 @@ TEST_F(Extrapolation, MatchesLeastSquaresOverTheLastThreeIterates) {
         }
         const Eigen::VectorXd expect = reference(psis, deltas);
         psi = step(iterate, delta);
-        if (j == 1) EXPECT_EQ(psi, iterate) << "first step";
-        for (int k = 0; k < NXNY; ++k) EXPECT_NEAR(psi[k], expect(k), 1e-12) << "step " << j << ", node " << k + 1;
+        if (j == 1) {
+            EXPECT_EQ(psi, iterate) << "first step";
+        }
+        for (int k = 0; k < NXNY; ++k)
+            EXPECT_NEAR(psi[k], expect(k), 1e-12) << "step " << j << ", node " << k + 1;
         EXPECT_EQ(SIM.KHIST, (j - 1) % 3 + 1) << "step " << j;
         EXPECT_EQ(SIM.NHIST, std::min(j, 3)) << "step " << j;
         EXPECT_EQ(slot(SHIS1 + SIM.KHIST - 1), iterate) << "history of step " << j;
