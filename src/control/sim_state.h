@@ -13,6 +13,7 @@ struct SimState {
     double DVD = 0.0, DVS = 0.0;    // series-resistance corrections of drain and source
     double DVD0 = 0.0, DVS0 = 0.0;  // their previous values
     double UGEFF = 0.0;       // effective gate voltage
+    double PSIB = 0.0;        // substrate Fermi potential psi_B (scaled), set by INIT
     double RESMAX = 0.0, DPSMAX = 0.0, CNRMIN = 0.0, CNRMAJ = 0.0;  // convergence measures
     short bias_point = 0;     // bias-point counter
     // Junctions of the current net doping and the rows of the carrier equations (FIXJ).
