@@ -1,0 +1,21 @@
+// The work area of grid arrays: storage and its partition into sections.
+#include "control/work_area.h"
+
+#include <cassert>
+
+#include "grid/grid.h"
+
+double WORK[WORKSIZE];
+Vec1<int, NSECTIONS> IPTR;
+
+void MEMRY() {
+    IPTR(1) = 1;
+    for (int k = 1; k <= NSECTIONS - 1; ++k) IPTR(k + 1) = IPTR(k) + GRD.NXNY;
+}
+
+Arr1<double> work_section(int k) {
+    assert(k >= 1 && k <= NSECTIONS && IPTR(1) == 1);
+    const int length = IPTR(2) - IPTR(1);
+    assert(IPTR(k) + length - 1 <= WORKSIZE);
+    return Arr1<double>(WORK + (IPTR(k) - 1), length);
+}
