@@ -112,7 +112,7 @@ void AKID(Arr1<double> X, Arr1<double> F, Arr1<double> D, short INC, short N) {
 }
 
 void BICUBI(Arr1<double> XO, Arr1<double> YO, Arr2<double> FO, Arr2<double> DX, Arr2<double> DY,
-            Arr1<double> XN, Arr1<double> YN, Arr2<double> FN, short NXO, short NYO, short LDN,
+            Arr1<double> XN, Arr1<double> YN, Arr2<double> FN, short NXO, short NYO, [[maybe_unused]] short LDN,
             short NXN, short NYN) {
     assert(FO.ni == NXO && DX.ni == NXO && DY.ni == NXO && FN.ni == LDN && NXO >= 2 && NYO >= 2);
     for (int j = 1; j <= NYN; ++j) {

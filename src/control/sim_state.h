@@ -16,6 +16,11 @@ struct SimState {
     double PSIB = 0.0;        // substrate Fermi potential psi_B (scaled), set by INIT
     double RESMAX = 0.0, DPSMAX = 0.0, CNRMIN = 0.0, CNRMAJ = 0.0;  // convergence measures
     short bias_point = 0;     // bias-point counter
+    double CURD1D = 0.0, CURD2D = 0.0;  // CURD(1) at the end of the 1-D and the 2-D level
+    double IDAVL = 0.0, IBAVL = 0.0;    // drain and bulk current after the first avalanche pass
+    Vec1<double, 2> MOBMAX{{-1.0, -1.0}};  // per-carrier maximum mobility (cm^2/Vs), -1 until set
+    Vec1<double, 2> VELMAX{{-1.0, -1.0}};  // per-carrier maximum drift velocity (cm/s), -1 until set
+    Vec1<double, 2> TAUMAX{{-1.0, -1.0}};  // per-carrier maximum energy relaxation time (s), -1 until set
     // Junctions of the current net doping and the rows of the carrier equations (FIXJ).
     double XS = 0.0;          // source-junction position x_s, the lateral subdiffusion (scaled)
     double LXD = 0.0;         // drain-side distance L - x_d of the drain junction (scaled)

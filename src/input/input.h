@@ -5,15 +5,28 @@
 #include <string>
 #include <string_view>
 
-// The current deck line and the scan position within it (columns 1-based).
+// The current deck line and the scan position within it (columns 1-based),
+// and the slot counters of the slotted statements.
 struct ScanState {
     std::string line = std::string(80, ' ');  // current deck line, 80 columns
     short pos = 1;       // next column to look at
     short key_col = 1;   // first column of the current keyword or statement word
     short val_col = 1;   // first column of the current value
     short val_len = 0;   // length of the current value, 1..20
+    short implant_slot = 0;  // slot of the last IMPLANT statement (0 before the first)
+    short profile_slot = 0;  // slot of the last PROFILE statement (0 before the first)
 };
 extern ScanState SCAN;
+
+// Last column of a deck line that statements are read from.
+constexpr short LAST_SCANNED_COLUMN = 72;
+
+// Character in column `c` of the current line as an unsigned byte; a blank
+// outside columns 1-72.
+unsigned char column(short c);
+// Reads the next deck line into the current line and echoes it to the listing
+// and the reference file; false at the end of the deck.
+bool read_deck_line();
 
 // Reads, echoes and checks the whole deck; returns only when it is accepted.
 void SUB01();
@@ -29,8 +42,10 @@ void GETREA(bool& occ, double& value, double lower, double upper);
 void GETLOG(bool& occ, bool& value);
 // Refuses a keyword given twice.
 void CHKOCC(bool& occ);
+// Adds one to an input error count (held at 32767).
+void count_error(short& errors);
 // Prints the marker line for a deck column and error kind ('S', 'O', 'P') and counts it.
-void ERRMSG(short column, char kind);
+void ERRMSG(short deck_column, char kind);
 
 // Keyword handlers: each returns the IPARSE result (1 or 2) that ended its statement.
 short KVBIA();

@@ -2,6 +2,7 @@
 // clock and the fatal stop.
 #pragma once
 
+#include <filesystem>
 #include <iosfwd>
 #include <span>
 #include <string>
@@ -34,6 +35,11 @@ enum Channel : int {
 // Records written to an unbound output channel are dropped.
 void bind_channel(int channel, std::ostream* out);
 void bind_input_channel(int channel, std::istream* in);
+
+// File name bound to a binary channel (2 result file, 20 doping file); the
+// routines that use these channels open the file themselves.
+void set_channel_path(int channel, const std::filesystem::path& path);
+const std::filesystem::path& channel_path(int channel);
 
 // Writes the records of `layout` with `items` to text channel 16 or 17.
 void write_records(int channel, std::string_view layout, std::span<const Item> items);

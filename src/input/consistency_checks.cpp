@@ -1,0 +1,179 @@
+// Cross-statement checks of the whole deck: required and paired keywords,
+// exclusive options, acceptable voltages and doping, deliverable outputs.
+#include <cmath>
+#include <initializer_list>
+
+#include "input/input.h"
+#include "input/params.h"
+#include "run/run.h"
+#include "run/sp.h"
+
+namespace {
+
+const ProfileParams& PR = PAR.PR;
+
+bool all(std::initializer_list<bool> flags) {
+    for (bool f : flags)
+        if (!f) return false;
+    return true;
+}
+bool any(std::initializer_list<bool> flags) {
+    for (bool f : flags)
+        if (f) return true;
+    return false;
+}
+
+// A statement lacks required or companion keywords: an occurrence error.
+void missing(const char* statement) {
+    write_records(CH_LISTING, "('0*ERROR*    MISSING DATA ON *',A,'* STATEMENT')", {statement});
+    count_error(RUN.occurrence_errors);
+}
+
+// An inconsistency counted as an occurrence error.
+void error(const char* text) {
+    write_records(CH_LISTING, "('0*ERROR*    ',A)", {text});
+    count_error(RUN.occurrence_errors);
+}
+
+// A physically unacceptable value: an error while PHYSCK is set, else a warning.
+void physical(const char* text) {
+    write_records(CH_LISTING, PAR.OP.PH.v ? "('0*ERROR*    ',A)" : "('0*WARNING*  ',A)", {text});
+    count_error(RUN.physical_errors);
+}
+
+// An output the chosen model level never computes: warned about and switched off.
+void ignored(Par<bool>& output, const char* what) {
+    if (!output.v) return;
+    write_records(CH_LISTING,
+                  "('0*WARNING*  ',A,' WILL NEVER BE CALCULATED AND CANNOT',' BE PRINTED...IGNORED')",
+                  {what});
+    output.v = false;
+}
+
+// The profile implant of slot k is fully given (dose, energy and element).
+bool profile_implant(int k) { return all({PR.DO(k).occ, PR.AK(k).occ, PR.EL(k).occ}); }
+
+// Rules on DEVICE, BIAS and INTERFACE keywords that must be given together.
+void required_keywords() {
+    const DeviceParams& d = PAR.DE;
+    if (!all({d.L.occ, d.W.occ, d.T.occ, d.C.occ})) missing("DEVICE");
+    if (d.B.occ != d.K.occ || d.F.occ != d.B.occ) missing("DEVICE");
+    if (any({PAR.ST.NB.occ, PAR.ST.DB.occ, PAR.BI.UB.occ}) && any({d.K.occ, d.B.occ, d.F.occ})) {
+        write_records(CH_LISTING,
+                      "('0*CAUTION*  CONFLICTING OPTIONS ON *',A,'* AND *',A,' STATEMENT')",
+                      {"DEVICE", "BIAS* OR *STEP"});
+        count_error(RUN.occurrence_errors);
+    }
+    if (!PAR.BI.UD.occ || (!PAR.BI.UG.occ && PAR.OP.MO.v != 2)) missing("BIAS");
+    if (PAR.IN.CI.occ != PAR.IN.XI.occ) missing("INTERFACE");
+}
+
+// Rules on the doping description when no doping file is read.
+void profile_keywords() {
+    if (PR.FI.v != 0) return;
+    if (!(PR.NS.occ || profile_implant(1)) || !all({PR.TI.occ, PR.TE.occ, PR.NB.occ}))
+        missing("PROFILE");
+    if ((PR.XO.occ || PR.AS.v) && !PR.NS.occ && !profile_implant(2)) missing("PROFILE");
+}
+
+// Rules on the flatband voltage, the step pairs, the drain voltage and the threshold model.
+void operating_keywords() {
+    if (PAR.OP.UF.occ && (PAR.IN.NS.occ || PAR.DE.G.occ)) error("FLATBAND VOLTAGE OVERDETERMINED");
+    const StepParams& s = PAR.ST;
+    if (s.DD.occ != s.ND.occ || s.DG.occ != s.NG.occ || s.DB.occ != s.NB.occ) missing("STEP");
+    if (std::fabs(PAR.BI.UD.v - PAR.BI.US.v) < sp(0.05f)) {
+        write_records(CH_LISTING, "('0*ERROR*    ',A)", {"SOURCE-DRAIN VOLTAGE TOO SMALL"});
+        count_error(RUN.physical_errors);
+    }
+    if (s.NG.occ && PAR.OP.MO.v == 2)
+        error("NUG-STEPS MUST NOT BE GIVEN WHEN THRESHOLD MODEL IS SELECTED");
+}
+
+// Consistency of the PROFILE keywords with the doping file, the predeposition
+// and the lateral offset.
+void doping_consistency() {
+    const char* inconsistent = "INCONSISTENT DATA ON PROFILE CARD!";
+    if (PR.FI.v != 0) {
+        const bool analytic = any({PR.DO(1).occ, PR.DO(2).occ, PR.AK(1).occ, PR.AK(2).occ, PR.EL(1).occ,
+                                   PR.EL(2).occ, PR.TO.occ, PR.TI.occ, PR.TE.occ, PR.NS.occ, PR.NB.occ});
+        const bool lateral = any({PR.YO.occ, PR.XO.occ, PR.LF.occ, PR.AS.occ});
+        if (analytic || (lateral && PR.FI.v == 2)) error(inconsistent);
+        return;
+    }
+    if (PR.LF.occ) {
+        error(inconsistent);
+        return;
+    }
+    if (PR.NS.occ) {
+        if (100.0 * PR.NB.v > PR.NS.v) physical("NON PHYSICAL PREDEPOSITION GIVEN");
+    } else if (!profile_implant(1)) {
+        error(inconsistent);
+        return;
+    }
+    if (!PR.AS.v && PR.XO.v < 0.0) error(inconsistent);
+}
+
+// An implant needs its anneal and a complete first implant; a second one is all or nothing.
+void implant_consistency() {
+    const ImplantParams& m = PAR.IM;
+    const bool first = all({m.TI.occ, m.TE.occ, m.AK(1).occ, m.DO(1).occ, m.EL(1).occ});
+    const bool second_any = any({m.AK(2).occ, m.DO(2).occ, m.EL(2).occ});
+    const bool second_all = all({m.AK(2).occ, m.DO(2).occ, m.EL(2).occ});
+    const bool given = second_any || any({m.TI.occ, m.TE.occ, m.AK(1).occ, m.DO(1).occ, m.EL(1).occ});
+    if (given && (!first || (second_any && !second_all))) missing("IMPLANT");
+}
+
+// The first and last value of every given bias relative to the source: no
+// forward-biased bulk junction, nothing beyond 20 V.
+void bias_range() {
+    const BiasParams& b = PAR.BI;
+    const StepParams& s = PAR.ST;
+    bool out_of_range = false;
+    bool forward = false;
+    auto span = [&](const Par<double>& u, short stored, double step, bool bulk) {
+        if (!u.occ) return;
+        const double first = u.v - b.US.v;
+        const double last = first + (stored - 1) * step;
+        if (bulk && (PAR.DE.C.v * last > 0.0 || PAR.DE.C.v * first > 0.0)) forward = true;
+        if (std::fabs(first) > 20.0 || std::fabs(last) > 20.0) out_of_range = true;
+    };
+    span(b.UD, s.ND.v, s.DD.v, false);
+    span(b.UG, s.NG.v, s.DG.v, false);
+    span(b.UB, s.NB.v, s.DB.v, true);
+    if (forward) physical("NON PHYSICAL BIASING GIVEN");
+    if (out_of_range) physical("BIAS OUT OF ALLOWED RANGE");
+}
+
+// The element of the first profile implant must counter-dope the substrate:
+// boron only for a p-channel device.
+void implant_element() {
+    if (PR.EL(1).occ && ((PAR.DE.C.v == 1) == (PR.EL(1).v == 1)))
+        physical("INCORRECT IMPLANTATION ELEMENT");
+}
+
+// Outputs the chosen model level cannot deliver are switched off.
+void deliverable_outputs() {
+    OutputParams& u = PAR.OU;
+    const short model = PAR.OP.MO.v;
+    if (model < 5) ignored(u.TC, "CARRIER TEMPERATURE(S)");
+    if (model < 4) {
+        ignored(u.MA, "MAJORITY QUANTITIES");
+        ignored(u.AV, "AVALANCHE GENERATION RATE");
+    }
+    if (model == 5) ignored(u.PH, "QUASI-FERMILEVEL(S)");
+}
+
+}  // namespace
+
+// Checks the statements against each other after the whole deck has been
+// read; counts every failure for the stop decision.
+void CLASH() {
+    required_keywords();
+    profile_keywords();
+    operating_keywords();
+    doping_consistency();
+    implant_consistency();
+    bias_range();
+    implant_element();
+    deliverable_outputs();
+}

@@ -1,0 +1,114 @@
+// The input phase: reads and echoes the deck, hands each statement to its
+// keyword handler, completes the selections and judges the deck.
+#include <string_view>
+
+#include "input/input.h"
+#include "input/params.h"
+#include "run/run.h"
+
+namespace {
+
+// Two-letter codes of the statements, in the order of their numbers 1-11.
+constexpr std::string_view STATEMENTS = "BI DE EN IM IN MO OP OU PR RE ST";
+
+// Statement number of a two-letter code, 0 if it is none.
+int statement_number(std::string_view code) {
+    const std::size_t p = STATEMENTS.find(code);
+    return p == std::string_view::npos ? 0 : static_cast<int>(p + 1 + 2) / 3;
+}
+
+// Calls the handler of statement `number`: 1 a new statement line is current, 2 the deck has ended.
+short run_handler(int number) {
+    switch (number) {
+    case 1: return KVBIA();
+    case 2: return KVDEV();
+    case 3: return KVEND();
+    case 4: return KVIMP(SCAN.implant_slot);
+    case 5: return KVINT();
+    case 6: return KVMOB();
+    case 7: return KVOPT();
+    case 8: return KVOUT();
+    case 9: return KVPRO(SCAN.profile_slot);
+    case 10: return KVREC();
+    default: return KVSTE();
+    }
+}
+
+// Handles the current line: a statement (its handler result 1 or 2), or a
+// blank, comment or faulty line (then the next line is read: 1, or 2 at the end).
+short handle_line() {
+    short i = 1;
+    while (i <= LAST_SCANNED_COLUMN && column(i) == ' ') ++i;
+    if (i <= LAST_SCANNED_COLUMN) {
+        short j = i;
+        while (j <= LAST_SCANNED_COLUMN && column(j) != ' ' && column(j) != ',' && column(j) != '*') ++j;
+        SCAN.key_col = SCAN.val_col = i;
+        if (j == i) {
+            if (column(i) == ',') ERRMSG(i, 'S');  // an asterisk makes the line a comment
+        } else if (column(i + 1) == ' ') {
+            ERRMSG(i, 'S');                         // a one-letter statement word
+        } else {
+            const char code[2] = {static_cast<char>(column(i)), static_cast<char>(column(i + 1))};
+            SCAN.pos = j;
+            const int number = statement_number(std::string_view(code, 2));
+            if (number != 0) return run_handler(number);
+            ERRMSG(i, 'S');
+        }
+    }
+    return read_deck_line() ? 1 : 2;
+}
+
+// Completes the output selection: NO clears, AL sets what the model level delivers.
+void complete_output_selection() {
+    OutputParams& u = PAR.OU;
+    const short model = PAR.OP.MO.v;
+    if (u.NO.v) {
+        for (Par<bool>* s : {&u.AV, &u.CC, &u.DC, &u.EL, &u.ET, &u.JL, &u.JT, &u.MO, &u.PH, &u.PS,
+                             &u.RH, &u.TC})
+            s->v = false;
+        return;
+    }
+    if (!u.AL.v) return;
+    for (Par<bool>* s : {&u.CC, &u.DC, &u.EL, &u.ET, &u.IN, &u.JL, &u.JT, &u.MI, &u.MO, &u.PH,
+                         &u.PS, &u.RH})
+        s->v = true;
+    if (model >= 4) {
+        u.AV.v = u.MA.v = true;
+        if (model == 5) {
+            u.PH.v = false;
+            u.TC.v = true;
+        } else {
+            u.TC.v = false;
+        }
+    } else {
+        u.AV.v = u.MA.v = false;
+    }
+}
+
+// Completes the profile composition code: one more when the profile implant
+// that the code's drain-side choice points at has an element.
+void complete_profile_code() {
+    const int k = PAR.PR.code + 1 < 2 ? PAR.PR.code + 1 : 2;
+    if (PAR.PR.EL(k).v != 0) ++PAR.PR.code;
+}
+
+}  // namespace
+
+// Reads, echoes and checks the whole deck; returns only when it is accepted,
+// otherwise ends the run with the input-error summary.
+void SUB01() {
+    SCAN = ScanState{};
+    if (!read_record(CH_DECK, RUN.title)) ABTKAL(3);
+    RUN.title.resize(80, ' ');
+    ZZZDAT(RUN.date);
+    WRTHED();
+    write_records(CH_REFERENCE, "('1',T12,'*KALOTRA* REFERENCE FILE',T41,A//T12,A)",
+                  {RUN.date, RUN.title});
+    short r = read_deck_line() ? 1 : 2;
+    while (r == 1) r = handle_line();
+    complete_output_selection();
+    CLASH();
+    complete_profile_code();
+    const bool physical_stop = PAR.OP.PH.v && RUN.physical_errors != 0;
+    if (physical_stop || RUN.occurrence_errors + RUN.syntax_errors != 0) ABTKAL(1);
+}

@@ -1,0 +1,216 @@
+// Parameter scanning: keyword-value pairs, numbers, yes/no values, the
+// occurrence check and the error markers under the echoed deck line.
+#include <cmath>
+#include <string>
+
+#include "input/input.h"
+#include "input/params.h"
+#include "run/run.h"
+#include "run/sp.h"
+
+ScanState SCAN;
+
+namespace {
+
+constexpr short MAX_VALUE_LENGTH = 20;
+
+bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// A character that ends a value or a number: blank, comma or asterisk.
+bool ends_value(unsigned char c) { return c == ' ' || c == ',' || c == '*'; }
+
+// Skips blanks and commas from the scan position. Returns the first other
+// column, or 0 when the rest of the line is empty or a comment.
+short next_token() {
+    for (short c = SCAN.pos; c <= LAST_SCANNED_COLUMN; ++c) {
+        const unsigned char ch = column(c);
+        if (ch == '*') return 0;
+        if (ch != ' ' && ch != ',') return c;
+    }
+    return 0;
+}
+
+// Reads lines until one continues the statement (scan position 2) or one
+// does not: 1 a new statement line, 2 the end of the deck, 0 continued.
+short next_statement_line() {
+    for (;;) {
+        if (!read_deck_line()) return 2;
+        const unsigned char first = column(1);
+        if (first == '*') continue;
+        if (first != '+') return 1;
+        SCAN.pos = 2;
+        return 0;
+    }
+}
+
+enum class Scan { Found, NextToken, EndOfLine };
+
+// One attempt at a keyword-value pair from column i, the first column of a token.
+Scan parse_pair(short i) {
+    short j = i;
+    while (j <= LAST_SCANNED_COLUMN && column(j) != ' ' && column(j) != '=') ++j;
+    if (j > LAST_SCANNED_COLUMN) {
+        ERRMSG(i, 'S');
+        return Scan::EndOfLine;
+    }
+    if (j == i) {                       // a stray "=": skip it and the column after
+        ERRMSG(j, 'S');
+        SCAN.pos = static_cast<short>(j + 2);
+        return Scan::NextToken;
+    }
+    SCAN.key_col = i;
+    while (j <= LAST_SCANNED_COLUMN && column(j) == ' ') ++j;
+    if (j > LAST_SCANNED_COLUMN) {
+        ERRMSG(SCAN.key_col, 'S');
+        return Scan::EndOfLine;
+    }
+    if (column(j) != '=') {             // that character starts the next keyword
+        ERRMSG(SCAN.key_col, 'S');
+        SCAN.pos = j;
+        return Scan::NextToken;
+    }
+    short v = static_cast<short>(j + 1);
+    while (v <= LAST_SCANNED_COLUMN && column(v) == ' ') ++v;
+    if (v > LAST_SCANNED_COLUMN) {
+        ERRMSG(SCAN.key_col, 'S');
+        return Scan::EndOfLine;
+    }
+    short end = v;
+    while (end <= LAST_SCANNED_COLUMN && !ends_value(column(end))) ++end;
+    SCAN.pos = end;
+    const short length = static_cast<short>(end - v);
+    if (length == 0 || length > MAX_VALUE_LENGTH) {
+        ERRMSG(v, 'S');
+        return Scan::NextToken;
+    }
+    SCAN.val_col = v;
+    SCAN.val_len = length;
+    return Scan::Found;
+}
+
+// The current value text.
+std::string_view value_text() {
+    return std::string_view(SCAN.line).substr(SCAN.val_col - 1, SCAN.val_len);
+}
+
+}  // namespace
+
+// Adds one to an error count, held at the largest 16-bit value so that a
+// flood of errors can never wrap around to "no errors".
+void count_error(short& errors) {
+    if (errors < 32767) ++errors;
+}
+
+// Character in column c of the current line; a blank outside columns 1-72.
+unsigned char column(short c) {
+    if (c < 1 || c > LAST_SCANNED_COLUMN || c > static_cast<short>(SCAN.line.size())) return ' ';
+    return static_cast<unsigned char>(SCAN.line[c - 1]);
+}
+
+// Reads and echoes the next deck line; false at the end of the deck.
+bool read_deck_line() {
+    if (!read_record(CH_DECK, SCAN.line)) return false;
+    SCAN.line.resize(80, ' ');
+    write_records(CH_LISTING, "(T11,A)", {SCAN.line});
+    write_records(CH_REFERENCE, "(T12,A)", {SCAN.line});
+    return true;
+}
+
+// Finds the next keyword-value pair of the statement, reading its
+// continuation lines: 0 found, 1 a new statement line, 2 end of the deck.
+short IPARSE() {
+    for (;;) {
+        const short i = SCAN.pos > LAST_SCANNED_COLUMN ? 0 : next_token();
+        Scan found = Scan::EndOfLine;
+        if (i != 0) found = parse_pair(i);
+        if (found == Scan::Found) return 0;
+        if (found == Scan::EndOfLine) {
+            const short r = next_statement_line();
+            if (r != 0) return r;
+        }
+    }
+}
+
+// Converts a number: sign, digits, decimal point and digits, exponent letter E
+// with sign and digits, every part optional. IERR 1 (result 0) on any other text.
+double REALVA(std::string_view text, short length, short& IERR) {
+    const std::size_t n = std::min<std::size_t>(text.size(), length < 0 ? 0 : length);
+    std::size_t k = 0;
+    auto at = [&](std::size_t i) -> unsigned char {
+        return i < n ? static_cast<unsigned char>(text[i]) : ' ';
+    };
+    double sign = 1.0;
+    if (at(k) == '+' || at(k) == '-') sign = at(k++) == '-' ? -1.0 : 1.0;
+    double mantissa = 0.0;
+    for (; is_digit(at(k)); ++k) mantissa = mantissa * 10.0 + (at(k) - '0');
+    if (at(k) == '.') {
+        double weight = 1.0;
+        for (++k; is_digit(at(k)); ++k) {
+            weight = weight * sp(0.1f);
+            mantissa = mantissa + (at(k) - '0') * weight;
+        }
+    }
+    short exponent = 0;
+    if (at(k) == 'E') {
+        ++k;
+        const bool negative = at(k) == '-';
+        if (at(k) == '+' || at(k) == '-') ++k;
+        for (; is_digit(at(k)); ++k) exponent = static_cast<short>(exponent * 10 + (at(k) - '0'));
+        if (negative) exponent = static_cast<short>(-exponent);
+    }
+    const double result = sign * mantissa * std::pow(10.0, exponent);
+    // The text must end here; a number too large for a double is no number either.
+    if (!ends_value(at(k)) || !std::isfinite(result)) {
+        IERR = 1;
+        return 0.0;
+    }
+    IERR = 0;
+    return result;
+}
+
+// Fetches the current value as a real: stored also when it is no number (then
+// 0), occurrence-checked, and cautioned outside its range widened by 0.1 %.
+void GETREA(bool& occ, double& value, double lower, double upper) {
+    short ierr = 0;
+    value = REALVA(value_text(), SCAN.val_len, ierr);
+    CHKOCC(occ);
+    if (ierr != 0) {
+        ERRMSG(SCAN.val_col, 'S');
+        return;
+    }
+    const double widen = sp(0.001f);
+    if (!(lower - widen * std::fabs(lower) <= value && value <= upper + widen * std::fabs(upper)))
+        ERRMSG(SCAN.key_col, 'P');
+}
+
+// Fetches the current value as yes/no by its first letter, Y or N.
+void GETLOG(bool& occ, bool& value) {
+    const unsigned char first = column(SCAN.val_col);
+    value = first == 'Y';
+    if (!value && first != 'N') ERRMSG(SCAN.val_col, 'S');
+    CHKOCC(occ);
+}
+
+// Refuses a keyword given twice; otherwise records that it was given.
+void CHKOCC(bool& occ) {
+    if (occ)
+        ERRMSG(SCAN.key_col, 'O');
+    else
+        occ = true;
+}
+
+// Prints " *ERROR*" (or " *CAUTION*" for kind P) with the kind letter under
+// `deck_column` of the echoed line, and counts the message.
+void ERRMSG(short deck_column, char kind) {
+    const std::string layout = format_internal(
+        20, kind == 'P' ? "('('' *CAUTION*'',T',I2.2,',A)')" : "('('' *ERROR*'',T',I2.2,',A)  ')",
+        {deck_column + 10});
+    if (kind == 'P')
+        count_error(RUN.physical_errors);
+    else if (kind == 'S')
+        count_error(RUN.syntax_errors);
+    else
+        count_error(RUN.occurrence_errors);
+    const char letter[1] = {kind};
+    write_records(CH_LISTING, layout, {std::string_view(letter, 1)});
+}
