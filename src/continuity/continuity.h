@@ -30,3 +30,32 @@ void SWAP(Arr1<double> A, Arr1<double> B, short N1, short N2);
 
 // Name of the elimination scratch file of GAUSS in the run's scratch directory.
 inline constexpr std::string_view GAUSS_SCRATCH = "elimination.98";
+
+// ---- Discretisation and Newton step of one carrier's continuity equation ----
+//
+// The continuity domain is the first SIM.NYC silicon rows, SIM.NPC = NX * NYC
+// nodes numbered k = i + (r - 1) * NX from the interface row (r = 1). The
+// Newton system of carrier KC reads, at node k,
+//   D(k) d(k) + E(k) d(k+1) + W(k) d(k-1) + S(k) d(k+NX) + N(k) d(k-NX) = R(k),
+// with the Scharfetter-Gummel coefficients of the box method in E, W, S, N.
+
+// Geometric array of the continuity domain in A(1 ... NPC): KIND = 1 the
+// lateral link factors GX, 2 the transversal link factors GY, 3 the box areas,
+// all from the Poisson coefficients with the boxes cut to the silicon and to
+// the solved rows. A needs NPC + NPOX values. Any other KIND is an internal
+// error (fatal stop).
+void COECON(Arr1<double> A, short KIND);
+
+// Fixes the densities of the source and drain contact nodes of the interface
+// row and, without a film when all silicon rows are solved, of the substrate
+// row; cuts every coupling into them. NROWC receives the number of domain rows
+// of the linear system.
+void BNDCON(Arr1<double> N, Arr1<double> W, Arr1<double> D, Arr1<double> E, Arr1<double> S,
+            Arr1<double> R, short& NROWC);
+
+// Applies the update DC to the NN densities C: contact nodes of the interface
+// row keep their values, with LDAMP a step that would end at or below zero is
+// damped, and every density is clamped to [CMIN, CMAX]. DC receives the old
+// densities; the difference measure of new and old goes to SIM.CNRMIN for
+// KC = 1 and to SIM.CNRMAJ otherwise.
+void UPDCC(Arr1<double> C, Arr1<double> DC, short NN, bool LDAMP, short KC);
