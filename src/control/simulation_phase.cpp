@@ -1,18 +1,120 @@
-// The simulation phase: initial processing and the bias loop.
+// The simulation phase: initial processing once, then the bias loop over the
+// voltage steps, then the closing line.
 #include "control/simulation_phase.h"
 
+#include <algorithm>
+
+#include "control/initial_solution.h"
+#include "control/sim_state.h"
+#include "control/work_area.h"
+#include "grid/grid.h"
+#include "input/params.h"
+#include "physics/doping.h"
+#include "physics/scaling.h"
 #include "run/run.h"
 
 namespace {
 
-// Writes a progress line with the elapsed seconds since the run start.
-void progress_line(const char* text) {
+// Seconds since the start of the run.
+double elapsed_seconds() {
     double now = 0.0;
     ZZZSEC(now);
-    write_records(CH_REFERENCE, "(/1X,F9.3,1X,A)", {now - RUN.start_time, text});
+    return now - RUN.start_time;
 }
+
+// View of `count` elements of the work area from its 1-based index `start` on.
+Arr1<double> work_span(int start, int count) { return Arr1<double>(WORK + (start - 1), count); }
+
+// Writes the one-line description of the current grid to the reference file.
+void write_grid_line() {
+    const Grid& g = GRD;
+    write_records(CH_REFERENCE, "(11X,A6,4(I3,A2),I3,A6,2(I3,A2),I3,A5,I3,A3,I3)",
+                  {"GRID (", g.IXSC, " +", g.IXG1 - g.IXSC - 1, " +", g.IXG2 - g.IXG1 + 1, " +",
+                   g.IXDC - g.IXG2 - 1, " +", g.NX - g.IXDC + 1, " ) * (", g.JSURF - 1, " +",
+                   g.NYSI, " +", g.NY - g.JBOT, " ) = ", g.NX, " *", g.NY});
+}
+
+// Doping of the current grid into sections 2 (donors) and 3 (acceptors), with
+// the work vectors and arrays the doping composition needs.
+void compute_doping() {
+    const int second_vector = std::max<int>(MAXLINES, GRD.NX);
+    const int two_d = MAXLINES * MAXLINES;
+    CONCNT(work_section(2), work_section(3), work_span(IPTR(1), second_vector),
+           work_span(IPTR(1) + second_vector, GRD.NXNY), work_span(IPTR(4), two_d),
+           work_span(IPTR(4) + two_d, two_d), work_span(IPTR(4) + 2 * two_d, two_d));
+}
+
+// Scaling, the first grid and its doping; the slot file is created with the dopants in it.
+void SUB02A() {
+    write_records(CH_REFERENCE, "(/1X,F9.3,1X,A/)", {elapsed_seconds(), "INITIAL PROCESSING"});
+    NORMAL();
+    GRID();
+    FIMILE();
+    write_grid_line();
+    MEMRY();
+    compute_doping();
+    if (SIM.IERR == 0) CCNET(work_section(5), work_section(2), work_section(3));
+    // TODO: the doping-based grid weights and the grid adaption loop come with the
+    // adaption routines; until then the first grid is taken as accepted.
+    for (int k = 1; k <= NSLOTS; ++k) KSLOT(k) = -1;
+    SLTOPN(GRD.NXNY);
+    SLTPUT(work_section(2), KSLOT(SDON), static_cast<short>(GRD.NPSI));
+    SLTPUT(work_section(3), KSLOT(SACC), static_cast<short>(GRD.NPSI));
+}
+
+// Series-resistance estimates of a bias point from the currents of the previous one.
+void estimate_series_corrections() {
+    SIM.DVD0 = SIM.DVD;
+    SIM.DVS0 = SIM.DVS;
+    SIM.DVS = -(SIM.CURB(2) - SIM.CURB(1) - SIM.CURD(1) + SIM.CURD(2)) * PAR.OP.RS.v;
+    SIM.DVD = (SIM.CURD(2) - SIM.CURD(1)) * PAR.OP.RD.v;
+}
+
+// The three step counters of the sweep, kept from one bias point to the next.
+struct StepCounters {
+    short drain = 0, gate = 0, bulk = 0;
+};
+
+// Advances the voltages to the next bias point: drain innermost, then gate,
+// then bulk. Returns false when the sweep is complete.
+bool advance_voltages(StepCounters& n) {
+    StepParams& st = PAR.ST;
+    BiasParams& bi = PAR.BI;
+    ++n.drain;
+    bi.UD.v += st.DD.v;
+    if (n.drain < st.ND.v) return true;
+    n.drain = 0;
+    bi.UD.v -= st.ND.v * st.DD.v;
+    ++n.gate;
+    bi.UG.v += st.DG.v;
+    SIM.UGEFF += st.DG.v;
+    if (n.gate < st.NG.v) return true;
+    n.gate = 0;
+    bi.UG.v -= st.NG.v * st.DG.v;
+    SIM.UGEFF -= st.NG.v * st.DG.v;
+    ++n.bulk;
+    bi.UB.v += st.DB.v;
+    return n.bulk < st.NB.v;
+}
+
+// Solves one bias point up to the requested model level and reports it.
+// TODO: the model-level drivers and the result listing are called here once they exist.
+void solve_bias_point() {}
 
 }  // namespace
 
-// TODO: initial processing and the bias loop arrive with the solver subsystems.
-void SUB02() { progress_line("KALOTRA DONE"); }
+void SUB02() {
+    SUB02A();
+    StepCounters counters;
+    do {
+        ++SIM.bias_point;
+        estimate_series_corrections();
+        solve_bias_point();
+        if (SIM.IERR == 1) break;
+        SIM.IERR = 0;
+        SIM.CURD(2) = 0.0;
+        SIM.CURB(2) = 0.0;
+    } while (advance_voltages(counters));
+    SLTDEL();
+    write_records(CH_REFERENCE, "(/1X,F9.3,1X,A)", {elapsed_seconds(), "KALOTRA DONE"});
+}

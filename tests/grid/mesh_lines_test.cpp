@@ -161,3 +161,37 @@ TEST(Fimile, LostStructuralLineStopsTheRun) {
         EXPECT_EQ(fimile_stop_code(), 0) << c.what;
     }
 }
+
+// The whole chain from deck values in physical units: scaling, grid, lookup.
+// A charge given at -0.05 um, left of -L0 in scaled units, is still resolved
+// by lines at -hS and -2 hS (the near-gate-edge case), and the negative
+// profile offset widens both contact regions by its magnitude.
+TEST(Fimile, GridOfAScaledDeck) {
+    PDATA();
+    PAR.DE.C.v = 1;
+    PAR.DE.L.v = 1e-4;
+    PAR.DE.T.v = 2e-6;
+    PAR.DE.W.v = 1e-3;
+    PAR.PR.NB.v = 1e16;
+    PAR.PR.NS.v = 1e20;
+    PAR.PR.XO.v = -1e-5;
+    PAR.PR.XO.occ = true;
+    PAR.IN.XI.v = -5e-6;
+    PAR.IN.XI.occ = true;
+    PAR.IN.CI.v = 1e11;
+    PAR.IN.CI.occ = true;
+    GRD = Grid{};
+    NORMAL();
+    GRID();
+    FIMILE();
+    const double L0 = SCL.L0, l = PAR.DE.L.v, o = 1e-5 / L0;
+    const double a = 10 * PAR.DE.T.v + o, hS = std::min(PAR.IN.SI.v, a / 4);
+    EXPECT_NEAR(PAR.IN.XI.v, -5e-6 / L0, 1e-12) << "centre scaled";
+    EXPECT_NEAR(GRD.X(GRD.IXSC), -a, 1e-12 * a);
+    EXPECT_EQ(GRD.X(GRD.IXG2), l);
+    EXPECT_NEAR(GRD.X(GRD.IXDC), l + a, 1e-12 * a);
+    EXPECT_EQ(GRD.X(GRD.IXG1 - 1), -hS);
+    EXPECT_EQ(GRD.X(GRD.IXG1 - 2), -2 * hS);
+    EXPECT_EQ(GRD.Y(GRD.JGATE), -PAR.DE.T.v);
+    EXPECT_EQ(GRD.JBOT, GRD.NY);
+}

@@ -1,0 +1,79 @@
+// Net space charge of the silicon and the incomplete ionisation of dopants.
+#include "control/work_area.h"
+#include "grid/grid.h"
+#include "input/params.h"
+#include "physics/scaling.h"
+#include "poisson/poisson_assembly.h"
+#include "run/sp.h"
+
+namespace {
+
+// Concentrations between which ionisation is blended towards completeness
+// (scaled); fixed at the first call for the rest of the run.
+struct IonisationLimits {
+    bool set = false;
+    double CLOW = 0.0;   // 1E18 cm^-3: full incomplete-ionisation formula up to here
+    double CHIGH = 0.0;  // 1E19 cm^-3: complete ionisation above
+};
+IonisationLimits ION;
+
+}  // namespace
+
+// Replaces the dopant concentration by its ionised part and accumulates the
+// derivative of that part with respect to the potential.
+void IONIZE(Arr1<double> C, Arr1<double> D, Arr1<double> CARR, double CREF, double G,
+            bool LDER, int N) {
+    if (!ION.set) {
+        ION.CLOW = sp(1.0e18f) / SCL.C0;
+        ION.CHIGH = sp(1.0e19f) / SCL.C0;
+        ION.set = true;
+    }
+    for (int i = 1; i <= N; ++i) {
+        const double r = G * CARR(i) / CREF;  // occupied over empty dopant states
+        const double c = C(i);
+        if (c > ION.CHIGH) continue;           // degenerate doping: fully ionised
+        if (c <= ION.CLOW) {
+            C(i) = c / (1.0 + r);
+            if (LDER) D(i) += c * r / ((1.0 + r) * (1.0 + r));
+        } else {
+            // Linear blend between the ionised part at CLOW and full ionisation at CHIGH.
+            const double f = (c - ION.CLOW) / (ION.CHIGH - ION.CLOW);
+            const double w = (1.0 - f) / (1.0 + r);
+            if (LDER) D(i) += w * c * r / (1.0 + r);
+            C(i) = c * (f + w);
+        }
+    }
+}
+
+// Space charge on the silicon nodes and, when asked, its derivative, with the
+// dopants ionised against the physical carriers of each type.
+void CHARGE(Arr1<double> RHO, Arr1<double> CN, Arr1<double> CP, Arr1<double> CDON,
+            Arr1<double> CACC, Arr1<double> W1, Arr1<double> W2, bool LDER) {
+    const int N = GRD.NPSI;
+    const bool nchannel = PAR.DE.C.v == 1;
+    if (LDER) {
+        // -d(p - n)/dpsi; hot carriers respond to the potential with their own temperature.
+        if (KSLOT(STN) != -1 && KSLOT(STP) != -1) {
+            SLTGET(W1, KSLOT(STN), static_cast<short>(N));
+            SLTGET(W2, KSLOT(STP), static_cast<short>(N));
+            for (int i = 1; i <= N; ++i) W2(i) = CP(i) / W2(i) + CN(i) / W1(i);
+        } else {
+            for (int i = 1; i <= N; ++i) W2(i) = CN(i) + CP(i);
+        }
+    }
+    // Physical electrons and holes, and the physical band-edge densities: in
+    // the mirrored frame the carrier arrays and the stored NC, NV are exchanged.
+    const Arr1<double> electrons = nchannel ? CN : CP;
+    const Arr1<double> holes = nchannel ? CP : CN;
+    const double NCPHYS = nchannel ? SCL.NC : SCL.NV;
+    const double NVPHYS = nchannel ? SCL.NV : SCL.NC;
+    const double GD = PAR.OP.ED.v;  // donor factor, negative for complete ionisation
+    const double GA = PAR.OP.EA.v;  // acceptor factor
+    if (GD >= 0.0) IONIZE(CDON, W2, electrons, NCPHYS, GD, LDER, N);
+    if (GA >= 0.0) IONIZE(CACC, W2, holes, NVPHYS, GA, LDER, N);
+    if (nchannel) {
+        for (int i = 1; i <= N; ++i) RHO(i) = CP(i) - CN(i) + CDON(i) - CACC(i);
+    } else {
+        for (int i = 1; i <= N; ++i) RHO(i) = CP(i) - CDON(i) - CN(i) + CACC(i);
+    }
+}

@@ -1,0 +1,204 @@
+// End-to-end runs of the built program: files, console messages and exit status.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Result of one program run.
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_file(const fs::path& p, const std::string& text) {
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+// A fresh directory per test, removed afterwards.
+class Program : public ::testing::Test {
+protected:
+    fs::path dir;
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("kalotra-e2e-" + std::string(::testing::UnitTest::GetInstance()
+                                                ->current_test_info()
+                                                ->name()) +
+               "-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Runs the program with `args` in the test directory.
+    Outcome run(const std::string& args) {
+        const std::string out = (dir / "stdout.txt").string(), err = (dir / "stderr.txt").string();
+        const std::string cmd = "cd '" + dir.string() + "' && '" KALOTRA_BINARY "' " + args +
+                                " >'" + out + "' 2>'" + err + "'";
+        const int raw = std::system(cmd.c_str());
+        Outcome r;
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.out = read_file(out);
+        r.err = read_file(err);
+        fs::remove(out);
+        fs::remove(err);
+        return r;
+    }
+};
+
+const std::string kAccepted =
+    "E2E DEVICE\n"
+    "DEVICE C=N L=1E-4 T=2E-6 W=1E-3\n"
+    "PROFILE NB=1E16 NS=1E20 TE=1000 TI=3600\n"
+    "BIAS UD=0.1 UG=2\n"
+    "EN\n";
+
+const std::string kRefused =
+    "BAD DEVICE\n"
+    "DEVICE C=N L=1E-4 T=2E-6 W=1E-3 L=2E-4 X=1\n"
+    "PROFILE NB=1E16 NS=1E20 TE=1000 TI=3600\n"
+    "BIAS UD=0.1 UG=2\n"
+    "EN\n";
+
+}  // namespace
+
+TEST_F(Program, AcceptedDeckEndsWithTheClosingMessage) {
+    write_file(dir / "good.deck", kAccepted);
+    const Outcome r = run("good.deck");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "*KALOTRA* DONE\n");
+    EXPECT_EQ(r.err, "");
+    const std::string listing = read_file(dir / "good.lis");
+    const std::string reference = read_file(dir / "good.ref");
+    EXPECT_EQ(listing.rfind("1\n          KALOTRA 4.0 PC", 0), 0u) << listing;
+    EXPECT_NE(listing.find("\n          E2E DEVICE\n0\n          DEVICE C=N"), std::string::npos);
+    EXPECT_EQ(reference.rfind("1          *KALOTRA* REFERENCE FILE", 0), 0u) << reference;
+    EXPECT_NE(reference.find("\n           BIAS UD=0.1 UG=2\n"), std::string::npos);
+    EXPECT_NE(reference.find(" INITIAL PROCESSING\n\n"), std::string::npos) << reference;
+    EXPECT_NE(reference.find("\n             2.59E+16 = SCALING FACTOR FOR CONCENTRATIONS\n"),
+              std::string::npos);
+    EXPECT_NE(reference.find("\n           GRID ("), std::string::npos);
+    EXPECT_NE(reference.find(" KALOTRA DONE\n"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir / "good.res"));
+}
+
+TEST_F(Program, RefusedDeckStopsWithTheErrorSummary) {
+    write_file(dir / "bad.deck", kRefused);
+    const Outcome r = run("bad.deck");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "ERROR(S) ON INPUT FILE\n");
+    const std::string listing = read_file(dir / "bad.lis");
+    // The second L (deck column 33) and the unknown X (column 40), each marked under its column.
+    const std::string marker_o = "\n *ERROR*" + std::string(43 - 9, ' ') + "O\n";
+    const std::string marker_s = " *ERROR*" + std::string(50 - 9, ' ') + "S\n";
+    EXPECT_NE(listing.find(marker_o + marker_s), std::string::npos) << listing;
+    EXPECT_NE(listing.find("\n        1 SYNTAX ERROR(S)\n        1 OCCURENCE ERROR(S)\n"),
+              std::string::npos)
+        << listing;
+    const std::string reference = read_file(dir / "bad.ref");
+    EXPECT_NE(reference.find("\n        1 SYNTAX ERROR(S)\n        1 OCCURENCE ERROR(S)\n"),
+              std::string::npos);
+    EXPECT_EQ(reference.find("KALOTRA DONE"), std::string::npos);
+}
+
+TEST_F(Program, EmptyDeckIsAFatalStop) {
+    write_file(dir / "empty.deck", "");
+    const Outcome r = run("empty.deck");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "INPUT FILE EMPTY\n");
+    EXPECT_NE(read_file(dir / "empty.lis").find("           INPUT FILE EMPTY"), std::string::npos);
+}
+
+TEST_F(Program, WindowsLineEndsReadLikeUnixOnes) {
+    std::string crlf;
+    for (char c : kRefused) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    write_file(dir / "unix.deck", kRefused);
+    write_file(dir / "dos.deck", crlf);
+    run("unix.deck");
+    run("dos.deck");
+    // The listings differ only in the date stamp of the header line.
+    auto without_header = [](std::string s) { return s.substr(s.find('\n', 2)); };
+    EXPECT_EQ(without_header(read_file(dir / "unix.lis")), without_header(read_file(dir / "dos.lis")));
+}
+
+TEST_F(Program, MissingDeckLeavesNoOutputFiles) {
+    const Outcome r = run("absent.deck");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("absent.deck"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "absent.lis"));
+    EXPECT_FALSE(fs::exists(dir / "absent.ref"));
+}
+
+TEST_F(Program, OutputDirectoryAndExplicitNames) {
+    write_file(dir / "good.deck", kAccepted);
+    fs::create_directories(dir / "out");
+    EXPECT_EQ(run("-o out good.deck").status, 0);
+    EXPECT_TRUE(fs::exists(dir / "out" / "good.lis"));
+    EXPECT_TRUE(fs::exists(dir / "out" / "good.ref"));
+    EXPECT_EQ(run("--listing a.txt --reference b.txt good.deck").status, 0);
+    EXPECT_TRUE(fs::exists(dir / "a.txt"));
+    EXPECT_TRUE(fs::exists(dir / "b.txt"));
+}
+
+TEST_F(Program, UnopenableOutputIsReportedAndCleanedUp) {
+    write_file(dir / "good.deck", kAccepted);
+    const Outcome r = run("--reference no/such/dir/x.ref good.deck");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("no/such/dir/x.ref"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "good.lis"));
+}
+
+TEST_F(Program, WithoutDeckArgumentTheUnitFilesAreUsed) {
+    write_file(dir / "fort.15", kAccepted);
+    EXPECT_EQ(run("").status, 0);
+    EXPECT_TRUE(fs::exists(dir / "fort.16"));
+    EXPECT_TRUE(fs::exists(dir / "fort.17"));
+}
+
+TEST_F(Program, CommandLineErrorsAndHelp) {
+    struct Case {
+        const char* args;
+        int status;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"--help", 0, "usage: kalotra"},
+        {"--version", 0, "kalotra 4.0"},
+        {"--bogus x.deck", 2, "unknown option --bogus"},
+        {"a.deck b.deck", 2, "more than one deck"},
+        {"-o", 2, "needs a value"},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args;
+        EXPECT_NE((r.out + r.err).find(c.text), std::string::npos) << c.args << ": " << r.out << r.err;
+    }
+}
+
+TEST_F(Program, ArbitraryBytesNeverCrashTheReader) {
+    std::string junk = "TITLE\n";
+    for (int k = 0; k < 2000; ++k) junk += static_cast<char>((k * 37 + 11) % 256);
+    junk += "\n" + std::string(300, 'A') + "=" + std::string(300, '9') + "\n";
+    write_file(dir / "junk.deck", junk);
+    const Outcome r = run("junk.deck");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err, "ERROR(S) ON INPUT FILE\n");
+}
