@@ -13,6 +13,7 @@ struct SimState {
     double DVD = 0.0, DVS = 0.0;    // series-resistance corrections of drain and source
     double DVD0 = 0.0, DVS0 = 0.0;  // their previous values
     double UGEFF = 0.0;       // effective gate voltage
+    double PSIB = 0.0;        // substrate Fermi potential psi_B (scaled), set by INIT
     double RESMAX = 0.0, DPSMAX = 0.0, CNRMIN = 0.0, CNRMAJ = 0.0;  // convergence measures
     short bias_point = 0;     // bias-point counter
     double CURD1D = 0.0, CURD2D = 0.0;  // CURD(1) at the end of the 1-D and the 2-D level
@@ -33,5 +34,9 @@ struct SimState {
     short NYC = 0;            // silicon rows on which the continuity equations are solved
     short NPC = 0;            // nodes of the continuity problem, NX * NYC
     short NPCNX = 0;          // NPC - NX
+    // Poisson Newton step and its extrapolation (EQPOI, ACCEL).
+    double RESRMS = 0.0;      // area-weighted rms of the scaled Poisson residual
+    short NHIST = 0;          // stored extrapolation vectors, 0..3
+    short KHIST = 0;          // cyclic position of the newest stored vector, 1..3
 };
 extern SimState SIM;
