@@ -77,13 +77,11 @@ void device_quantity_lines() {
     line(kExponentLine, "INTRINSIC NUMBER", SCL.C0 * ni, "(CM**-3)");
 }
 
-// One block of per-carrier maxima, present when the mobility model recorded one.
-// The maxima are kept in carrier order; the electrons are the channel carriers
-// of an n-channel device.
+// One block of per-carrier maxima (1 electrons, 2 holes), present when the
+// mobility model recorded one.
 void maximum_block(std::string_view heading, const Vec1<double, 2>& value, std::string_view unit) {
-    const int electrons = sigma() == 1 ? 1 : 2;
-    const double e = value(electrons);
-    const double h = value(3 - electrons);
+    const double e = value(1);
+    const double h = value(2);
     if (!(e > 0.0 || h > 0.0)) return;
     write_records(CH_LISTING, heading);
     if (e > 0.0) line(kExponentLine, "FOR ELECTRONS", e, unit);

@@ -194,20 +194,20 @@ TEST_F(ResultListing, CurrentLinesFollowTheLevelsComputed) {
     }
 }
 
-// The maxima are kept in carrier order: the channel carriers are the holes of
-// a p-channel device. A block needs one positive value.
+// The maxima are kept per physical carrier (1 electrons, 2 holes), whatever the
+// channel type; a block needs one positive value.
 TEST_F(ResultListing, MaximaNameThePhysicalCarrier) {
     struct Case {
         const char* what;
         short type;
-        double first, second;
+        double electrons, holes;
         std::vector<std::string> block;
     };
     const std::string head = std::string(20, ' ') + "MAXIMUM MOBILITY";
     const Case cases[] = {
-        {"n-channel", 1, 1430, -1, {"", head, L("FOR ELECTRONS", "  1.43E+03", "(CM**2/V/S)")}},
-        {"p-channel", -1, 460, -1, {"", head, L("FOR HOLES", "  4.60E+02", "(CM**2/V/S)")}},
-        {"p-channel, both", -1, 460, 1430,
+        {"n-channel, electrons", 1, 1430, -1, {"", head, L("FOR ELECTRONS", "  1.43E+03", "(CM**2/V/S)")}},
+        {"p-channel, holes", -1, -1, 460, {"", head, L("FOR HOLES", "  4.60E+02", "(CM**2/V/S)")}},
+        {"p-channel, both", -1, 1430, 460,
          {"", head, L("FOR ELECTRONS", "  1.43E+03", "(CM**2/V/S)"),
           L("FOR HOLES", "  4.60E+02", "(CM**2/V/S)")}},
         {"none positive", 1, 0, -1, {}},
@@ -215,11 +215,11 @@ TEST_F(ResultListing, MaximaNameThePhysicalCarrier) {
     for (const Case& c : cases) {
         listing.str("");
         PAR.DE.C.v = c.type;
-        SIM.MOBMAX(1) = c.first;
-        SIM.MOBMAX(2) = c.second;
+        SIM.MOBMAX(1) = c.electrons;
+        SIM.MOBMAX(2) = c.holes;
         std::vector<std::string> tail = after_device_lines();
         const std::size_t n = c.block.size();
-        ASSERT_GE(tail.size(), n) << c.what;
+        ASSERT_GT(tail.size(), n) << c.what;
         EXPECT_EQ(std::vector<std::string>(tail.begin(), tail.begin() + n), c.block) << c.what;
         EXPECT_EQ(tail[n], "") << c.what << ": the current lines follow";
     }
