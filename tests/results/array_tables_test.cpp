@@ -141,7 +141,8 @@ TEST_F(ListingFixture, PrintsThirtyColumnsInThreePartsOfTwelveTwelveAndSix) {
         expected.push_back("");
         for (int i = 1; i <= NR; ++i) {
             std::string row = " " + fixed(0.25 * i, 8, 4) + " ";
-            for (int j = first[p - 1]; j <= last[p - 1]; ++j) row += fixed(2.0 * (100 * i + j), 10, 3);
+            for (int j = first[p - 1]; j <= last[p - 1]; ++j)
+                row += fixed(2.0 * (100 * i + j), 10, 3);
             expected.push_back(row);
         }
     }
@@ -208,7 +209,8 @@ TEST_F(ArrayTables, TablesComeInTheirFixedOrder) {
     stage(SPSI, potential());
     for (int slot : {SCN, SCP, SDON, SACC, SGEN, STN, STP})
         stage(slot, tabulate(GRD.NPSI, [](int k) { return 1.0 + k; }));
-    for (int slot : {SMLN, SMLP, SMTN, SMTP}) stage(slot, tabulate(SIM.NPC, [](int) { return 1.0; }));
+    for (int slot : {SMLN, SMLP, SMTN, SMTP})
+        stage(slot, tabulate(SIM.NPC, [](int) { return 1.0; }));
     for (int slot : {SJLN, SJLP}) stage(slot, tabulate(SIM.NPC - 1, [](int) { return 1.0; }));
     for (int slot : {SJTN, SJTP}) stage(slot, tabulate(SIM.NPC - GRD.NX, [](int) { return 1.0; }));
     OutputParams& o = PAR.OU;
@@ -261,7 +263,8 @@ TEST_F(ArrayTables, PotentialRowsFollowTheInsulatorSwitch) {
         const Part& p = parts[0];
         EXPECT_EQ(p.heading, heading("ELECTROSTATIC POTENTIAL", "(V)", 1)) << c.what;
         expect_near_all(p.columns, listing_test::kX, 0, c.what);
-        std::vector<double> labels(listing_test::kY.begin() + c.first_row - 1, listing_test::kY.end());
+        const std::vector<double>& y = listing_test::kY;
+        std::vector<double> labels(y.begin() + c.first_row - 1, y.end());
         expect_near_all(p.labels, labels, 0, c.what);
         for (std::size_t r = 0; r < p.values.size(); ++r) {
             const int j = c.first_row + int(r);
@@ -286,7 +289,8 @@ TEST_F(ArrayTables, FieldsSitBetweenTheGridLines) {
     // psi steps by 1 per column and by 10 per row; U_T / L0 = 250 V/cm.
     const Case cases[] = {
         {"silicon rows", 1, false, {0.25, 1.0}, {-5000, -2500}, 3},
-        {"with the insulator", 1, true, {-0.15, -0.05, 0.25, 1.0}, {-25000, -25000, -5000, -2500}, 5},
+        {"with the insulator", 1, true, {-0.15, -0.05, 0.25, 1.0},
+         {-25000, -25000, -5000, -2500}, 5},
         {"p-channel", -1, false, {0.25, 1.0}, {5000, 2500}, 3},
     };
     stage(SPSI, potential());

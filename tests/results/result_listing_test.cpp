@@ -71,8 +71,8 @@ protected:
     void expect_progress_line(const std::vector<std::string>& ref) {
         ASSERT_GE(ref.size(), 2u);
         EXPECT_EQ(ref[ref.size() - 2], "");
-        EXPECT_TRUE(std::regex_match(ref.back(), std::regex(" {1,8}\\d+\\.\\d{3} OUTPUT PROCESSING")))
-            << ref.back();
+        const std::regex progress(" {1,8}\\d+\\.\\d{3} OUTPUT PROCESSING");
+        EXPECT_TRUE(std::regex_match(ref.back(), progress)) << ref.back();
     }
 };
 
@@ -174,7 +174,8 @@ TEST_F(ResultListing, CurrentLinesFollowTheLevelsComputed) {
         {"2-D", 3, false, false, {"", "", d1, "", "", d2}},
         {"avalanche", 4, false, false, {"", "", d1, "", "", d2, "", "", da, sa, ba}},
         {"avalanche with a film", 4, true, false, {"", "", d1, "", "", d2, "", "", da}},
-        {"hot carriers with a film", 4, true, true, {"", "", d1, "", "", d2, "", "", da, "", "", dh}},
+        {"hot carriers with a film", 4, true, true,
+         {"", "", d1, "", "", d2, "", "", da, "", "", dh}},
     };
     for (const Case& c : cases) {
         listing.str("");
@@ -205,7 +206,8 @@ TEST_F(ResultListing, MaximaNameThePhysicalCarrier) {
     };
     const std::string head = std::string(20, ' ') + "MAXIMUM MOBILITY";
     const Case cases[] = {
-        {"n-channel, electrons", 1, 1430, -1, {"", head, L("FOR ELECTRONS", "  1.43E+03", "(CM**2/V/S)")}},
+        {"n-channel, electrons", 1, 1430, -1,
+         {"", head, L("FOR ELECTRONS", "  1.43E+03", "(CM**2/V/S)")}},
         {"p-channel, holes", -1, -1, 460, {"", head, L("FOR HOLES", "  4.60E+02", "(CM**2/V/S)")}},
         {"p-channel, both", -1, 1430, 460,
          {"", head, L("FOR ELECTRONS", "  1.43E+03", "(CM**2/V/S)"),
