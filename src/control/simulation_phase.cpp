@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "control/initial_solution.h"
 #include "control/sim_state.h"
 #include "control/work_area.h"
 #include "grid/grid.h"
@@ -52,8 +53,9 @@ void SUB02A() {
     write_grid_line();
     MEMRY();
     compute_doping();
-    // TODO: the net doping, the doping-based grid weights and the grid adaption loop come
-    // with the adaption routines; until then the first grid is taken as accepted.
+    if (SIM.IERR == 0) CCNET(work_section(5), work_section(2), work_section(3));
+    // TODO: the doping-based grid weights and the grid adaption loop come with the
+    // adaption routines; until then the first grid is taken as accepted.
     for (int k = 1; k <= NSLOTS; ++k) KSLOT(k) = -1;
     SLTOPN(GRD.NXNY);
     SLTPUT(work_section(2), KSLOT(SDON), static_cast<short>(GRD.NPSI));

@@ -1,0 +1,67 @@
+// Scharfetter-Gummel current densities of one carrier on the links of the
+// continuity domain and the carrier's terminal-current components.
+#include "continuity/continuity.h"
+#include "control/current_weights.h"
+#include "control/sim_state.h"
+#include "control/work_area.h"
+#include "grid/grid.h"
+#include "physics/scaling.h"
+#include "poisson/poisson.h"
+
+namespace {
+
+// J(k) = mean mobility * (C(k + d) B+(k) - C(k) B-(k)) on the M links k -> k + d:
+// minus the carrier's particle flux along the link, times the link length.
+void link_currents(Arr1<double> BP, Arr1<double> BM, Arr1<double> MU, Arr1<double> C,
+                   Arr1<double> J, int d, int M) {
+    for (int k = 1; k <= M; ++k) {
+        const double mu = (MU(k) + MU(k + d)) / 2.0;
+        J(k) = mu * (C(k + d) * BP(k) - C(k) * BM(k));
+    }
+}
+
+}  // namespace
+
+void JCC(Arr1<double> A1, Arr1<double> A2, Arr1<double> A3, Arr1<double> C, Arr1<double> JL,
+         Arr1<double> JT, short KC) {
+    const short NX = GRD.NX, NYC = SIM.NYC, NPC = SIM.NPC;
+    const short ML = static_cast<short>(NPC - 1), MT = static_cast<short>(NPC - NX);
+    const int c = KC - 1;  // offset of the carrier's slot in each pair
+
+    // Lateral links; the element of the last column of a row belongs to the link
+    // wrapping to the next row and is kept undivided.
+    SLTGET(A1, KSLOT(SBPLN + c), ML);
+    SLTGET(A2, KSLOT(SBMLN + c), ML);
+    SLTGET(A3, KSLOT(SMLN + c), NPC);
+    link_currents(A1, A2, A3, C, JL, 1, ML);
+    for (int r = 1; r <= NYC; ++r)
+        for (int i = 1; i <= NX - 1; ++i) JL(i + (r - 1) * NX) /= GRD.HX(i);
+    SLTPUT(JL, KSLOT(SJLN + c), ML);
+
+    // Transversal links, with the transversal mobility when the mobility model
+    // keeps one, otherwise with the lateral mobility.
+    SLTGET(A1, KSLOT(SBPTN + c), MT);
+    SLTGET(A2, KSLOT(SBMTN + c), MT);
+    if (KSLOT(SMTN + c) != -1) SLTGET(A3, KSLOT(SMTN + c), NPC);
+    link_currents(A1, A2, A3, C, JT, NX, MT);
+    for (int r = 1; r <= NYC - 1; ++r)
+        for (int i = 1; i <= NX; ++i) JT(i + (r - 1) * NX) /= GRD.HY(GRD.JSURF + r - 1);
+    SLTPUT(JT, KSLOT(SJTN + c), MT);
+
+    // Drain component: the vertical and the lateral currents weighted with the
+    // tables of the terminal-current weight functions, one row at a time.
+    double curd = 0.0;
+    for (int r = 1; r <= NYC - 1; ++r)
+        curd += WGT.WDY(r) * DOTPRO(WGT.WBX.view(NX), JT.from((r - 1) * NX + 1), NX);
+    for (int r = 1; r <= NYC; ++r)
+        curd += WGT.WBY(r) * DOTPRO(WGT.WDX.view(NX - 1), JL.from((r - 1) * NX + 1), NX - 1);
+    SIM.CURD(KC) = curd;
+
+    // Bulk component: the vertical current through every row, integrated over
+    // the box widths X2/2 and weighted with the vertical differences.
+    if (SCL.LSOI || (SIM.LEVEL != 4 && SIM.LEVEL != 5)) return;
+    double curb = 0.0;
+    for (int r = 1; r <= NYC - 1; ++r)
+        curb += WGT.WDY(r) * DOTPRO(GRD.X2.view(NX), JT.from((r - 1) * NX + 1), NX);
+    SIM.CURB(KC) = 0.5 * curb;
+}

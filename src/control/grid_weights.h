@@ -1,0 +1,14 @@
+// Grid weight functions: one value per x interval (WFX) and per y interval
+// (WFY, indexed by grid row); the grid adaption (CHECK) refines every interval
+// whose weight exceeds 1.
+//
+// Silicon arrays cover the NPSI silicon nodes, (i, jj) being element
+// i + (jj - 1) * NX with silicon row jj = 1 the interface row JSURF.
+#pragma once
+
+#include "run/arrays.h"
+
+// Weights from the net doping CNET alone: the largest step of a logarithmic
+// doping measure across each interval of the silicon, zero on intervals not
+// longer than 2E-6 cm * R_g. W is a work array of NPSI values.
+void BWFDOP(Arr1<double> CNET, Arr1<double> WFX, Arr1<double> WFY, Arr1<double> W);

@@ -1,0 +1,213 @@
+// Adaption of the grid lines to the grid weight functions: golden-ratio splits
+// of the coarsest intervals with grading of their neighbours, extension of the
+// grid to the depletion extent beyond source and drain, and trimming of the
+// lines that lie beyond it.
+#include <algorithm>
+#include <cmath>
+
+#include "grid/grid.h"
+#include "input/params.h"
+#include "physics/scaling.h"
+#include "run/run.h"
+#include "run/sp.h"
+
+namespace {
+
+constexpr short SPLIT_LIMIT = 10;                // inserted lines before no new split starts
+constexpr double RATIO_TOLERANCE = sp(1.001f);   // allowance of the spacing-ratio rule
+constexpr double ADAPTION_STEP_CM = sp(5e-8f);   // adaption step before the factor R_g
+
+// Lines X(1..N) of one direction with their spacings H and interval weights W.
+struct Lines {
+    Arr1<double> X, H, W;
+    short& N;
+};
+
+// Splits interval k at the fraction theta of its spacing. Both parts carry the
+// weight of the interval, made non-positive, in the proportion of their lengths,
+// so that neither is chosen for a split again.
+void insert_line(Lines& g, short k, double theta, short& inserted) {
+    for (int j = g.N; j >= k + 1; --j) g.X(j + 1) = g.X(j);
+    for (int j = g.N - 1; j >= k + 1; --j) {
+        g.H(j + 1) = g.H(j);
+        g.W(j + 1) = g.W(j);
+    }
+    g.X(k + 1) = g.X(k) + theta * g.H(k);
+    g.H(k + 1) = g.X(k + 2) - g.X(k + 1);
+    g.H(k) = g.X(k + 1) - g.X(k);
+    const double w = -std::fabs(g.W(k));
+    g.W(k) = theta * w;
+    g.W(k + 1) = (1 - theta) * w;
+    ++g.N;
+    ++inserted;
+}
+
+// First interval with the largest weight.
+short coarsest_interval(const Lines& g) {
+    short m = 1;
+    for (short k = 2; k <= g.N - 1; ++k)
+        if (g.W(k) > g.W(m)) m = k;
+    return m;
+}
+
+// Fraction at which interval m is split: the smaller part goes next to the
+// neighbour with the larger weight, next to the interior at the ends of the
+// grid, and to the left at a tie.
+double split_fraction(const Lines& g, short m, double R) {
+    const double right_small = R - 1, left_small = 2 - R;
+    if (m == g.N - 1) return m == 1 ? right_small : left_small;
+    const short right = std::min<short>(g.N - 1, m + 1), left = std::max<short>(1, m - 1);
+    if (std::fabs(g.W(right)) > std::fabs(g.W(left))) return right_small;
+    return m == 1 ? right_small : left_small;
+}
+
+// Splits the coarsest intervals in the golden ratio and grades the spacings
+// next to each split, until no weight exceeds 1, ten lines have been added or
+// the capacity is reached.
+void refine(Lines& g, double ha, short nmax, double R) {
+    short inserted = 0;
+    while (inserted < SPLIT_LIMIT && g.N < nmax && g.N >= 2) {
+        const short m = coarsest_interval(g);
+        if (!(g.W(m) > 1)) return;
+        if (g.H(m) <= ha) {  // too small to split: taken as fine
+            g.W(m) = 0;
+            continue;
+        }
+        insert_line(g, m, split_fraction(g, m, R), inserted);
+        // To the right: cut the piece next to the right part of the split until
+        // it keeps the ratio rule.
+        const short c = m + 1;
+        while (g.N < nmax && c < g.N - 1 && std::max(RATIO_TOLERANCE * R * g.H(c), ha) < g.H(c + 1))
+            insert_line(g, c + 1, 2 - R, inserted);
+        // To the left: split the neighbour and walk outward with its outer part.
+        short l = m;
+        while (g.N < nmax && l > 1 && std::max(RATIO_TOLERANCE * R * g.H(l), ha) < g.H(l - 1)) {
+            --l;
+            insert_line(g, l, R - 1, inserted);
+        }
+    }
+}
+
+// Adds lines in front of the first and behind the last line, each spacing R
+// times the one before, until the grid reaches lo and hi within ha.
+void extend(Lines& g, double lo, double hi, double ha, short nmax, double R) {
+    while (g.N < nmax && lo + ha < g.X(1)) {
+        for (int j = g.N; j >= 1; --j) g.X(j + 1) = g.X(j);
+        for (int j = g.N - 1; j >= 1; --j) {
+            g.H(j + 1) = g.H(j);
+            g.W(j + 1) = g.W(j);
+        }
+        g.X(1) = g.X(2) - R * g.H(2);
+        g.H(1) = g.X(2) - g.X(1);
+        g.W(1) = 0;
+        ++g.N;
+    }
+    while (g.N < nmax && hi - ha > g.X(g.N)) {
+        g.X(g.N + 1) = g.X(g.N) + R * g.H(g.N - 1);
+        g.H(g.N) = g.X(g.N + 1) - g.X(g.N);
+        g.W(g.N) = 0;
+        ++g.N;
+    }
+}
+
+// Removes the lines beyond lo and hi that the line next to them makes
+// unnecessary. At least one interval always remains.
+void trim(Lines& g, double lo, double hi, double ha) {
+    while (g.N > 2 && lo - ha >= g.X(2)) {
+        for (int j = 1; j <= g.N - 1; ++j) g.X(j) = g.X(j + 1);
+        for (int j = 1; j <= g.N - 2; ++j) {
+            g.H(j) = g.H(j + 1);
+            g.W(j) = g.W(j + 1);
+        }
+        --g.N;
+    }
+    while (g.N > 2 && hi + ha <= g.X(g.N - 1)) --g.N;
+}
+
+// Depletion width of an abrupt one-sided junction at 1 V built-in potential
+// plus the reverse bias of contact voltage u against the bulk.
+double depletion_width(double u) {
+    const double v = 1.0 / SCL.UT - PAR.BI.UB.v + u;
+    return std::sqrt(2 * std::max(0.0, v) / PAR.PR.NB.v);
+}
+
+// A scaled length in micrometres.
+double micrometres(double v) { return v * 1e4 * SCL.L0; }
+
+// The adaption log of one CHECK call on the reference file; the header comes
+// before its first line.
+struct AdaptionLog {
+    bool written = false;
+
+    void line(Items items) {
+        if (!written)
+            write_records(CH_REFERENCE,
+                          "(/11X,'START OF GRID ADAPTION'/11X,'D  I      Z         DZ      BWF')");
+        written = true;
+        write_records(CH_REFERENCE, "(11X,A,I3,2F10.4,1PE10.2)", items);
+    }
+    // Interval i of lines X with spacings H and weight w.
+    void interval(const char* d, int i, const Vec1<double, MAXLINES>& X,
+                  const Vec1<double, MAXLINES>& H, double w) {
+        line({d, i, micrometres((X(i) + X(i + 1)) / 2), micrometres(H(i)), w});
+    }
+    // Required grid extent at position v, beyond the line numbered i - 1 or i + 1.
+    void boundary(const char* d, int i, double v) { line({d, i, micrometres(v)}); }
+    void close() {
+        if (written) write_records(CH_REFERENCE, "(11X,' END  OF GRID ADAPTION'/)");
+    }
+};
+
+// True when the n lines X are the lines `before` of count n_before.
+bool same_lines(const Vec1<double, MAXLINES>& before, short n_before,
+                const Vec1<double, MAXLINES>& X, short n) {
+    if (n != n_before) return false;
+    for (int i = 1; i <= n; ++i)
+        if (X(i) != before(i)) return false;
+    return true;
+}
+
+}  // namespace
+
+void CHECKZ(Arr1<double> X, Arr1<double> H, double lo, double hi, double ha, Arr1<double> W,
+            short& N, short Nmax, double R) {
+    Lines g{X, H, W, N};
+    refine(g, ha, Nmax, R);
+    extend(g, lo, hi, ha, Nmax, R);
+    trim(g, lo, hi, ha);
+}
+
+void CHECK(Arr1<double> WFX, Arr1<double> WFY, bool& DONE) {
+    Grid& g = GRD;
+    const double R = SCL.RG, ha = R * ADAPTION_STEP_CM / SCL.L0;
+    const double wS = depletion_width(PAR.BI.US.v), wD = depletion_width(PAR.BI.UD.v);
+    const double d1 = SCL.D1, d2 = SCL.D2;
+    AdaptionLog log;
+    DONE = true;
+
+    // Lateral: the depletion regions of source and drain, or twice the junction
+    // depth, beyond the contact edges.
+    double lo = g.X(g.IXSC) - std::max(wS, 2 * d2);
+    double hi = g.X(g.IXDC) + std::max(wD, 2 * d1);
+    if (lo < g.X(1)) log.boundary("X", 0, lo);
+    for (int i = 1; i <= g.NX - 1; ++i)
+        if (WFX(i) > 1) log.interval("X", i, g.X, g.HX, WFX(i));
+    if (hi > g.X(g.NX)) log.boundary("X", g.NX + 1, hi);
+    const Vec1<double, MAXLINES> x_before = g.X;
+    const short nx_before = g.NX;
+    CHECKZ(g.X.view(), g.HX.view(), lo, hi, ha, WFX, g.NX, MAXLINES, R);
+    if (!same_lines(x_before, nx_before, g.X, g.NX)) DONE = false;
+
+    // Vertical: the whole film, or the depletion regions below the junctions.
+    lo = g.Y(1);
+    hi = SCL.LSOI ? g.Y(g.NY)
+                  : std::max({d2 + 1.5 * wS, 3 * d2, d1 + 1.5 * wD, 3 * d1});
+    for (int j = 1; j <= g.NY - 1; ++j)
+        if (WFY(j) > 1) log.interval("Y", j, g.Y, g.HY, WFY(j));
+    if (hi > g.Y(g.NY)) log.boundary("Y", g.NY + 1, hi);
+    log.close();
+    const Vec1<double, MAXLINES> y_before = g.Y;
+    const short ny_before = g.NY;
+    CHECKZ(g.Y.view(), g.HY.view(), lo, hi, ha, WFY, g.NY, MAXLINES, R);
+    if (!same_lines(y_before, ny_before, g.Y, g.NY)) DONE = false;
+}

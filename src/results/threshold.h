@@ -1,0 +1,13 @@
+// Threshold voltage: the search for the gate voltage at which the channel
+// carriers carry the criterion current.
+#pragma once
+
+// One step of the threshold-voltage search. IPREV (in/out) is the channel-carrier
+// drain current of the previous step, 0 before the first call of a search; the
+// current of the last solution is SIM.CURD(1). Proposes the next gate voltage
+// (PAR.BI.UG and SIM.UGEFF move together) by a secant step on ln I below the
+// criterion current and on sqrt(I) above it, limited to 1 V; DONE is set when
+// the step or the current error is within the tolerance, or when the current
+// no longer responds to the gate (SIM.IERR = 3, with the PHYSCK option). Every
+// call writes the gate voltage to the reference file.
+void THRES(double& IPREV, bool& DONE);
