@@ -69,7 +69,12 @@ Rows potential_rows() {
 }
 
 // Carrier quantities: the rows of the continuity solution from the interface on.
-Rows carrier_rows() { return {GRD.JSURF, SIM.NYC}; }
+// A junction search that failed after a grid change leaves the row count of the
+// old grid; the tables then stop at the last silicon row.
+Rows carrier_rows() { return {GRD.JSURF, std::min<int>(SIM.NYC, GRD.NYSI)}; }
+
+// Nodes of the carrier rows.
+int carrier_nodes() { return GRD.NX * carrier_rows().count; }
 
 // Rows between the given ones, labelled by the ordinate midpoints.
 Rows between(Rows r) { return {r.first, r.count - 1}; }
@@ -155,7 +160,8 @@ void fermi_table(const Coordinates& c, int carrier) {
         return;
     Arr1<double> b = buffer();
     QUAPHI(psi().from(GRD.NPOX + 1), carrier_density(carrier), b, static_cast<short>(carrier));
-    for (int k = 1; k <= SIM.NPC; ++k) b(k) += PAR.BI.US.v;
+    const int n = carrier_nodes();
+    for (int k = 1; k <= n; ++k) b(k) += PAR.BI.US.v;
     print_table(c, {carrier_name(1, carrier), "(V)", potential_factor(), false, false, 2}, b,
                 carrier_rows());
 }
@@ -203,12 +209,12 @@ void current_tables(const Coordinates& c, int carrier) {
     const int lateral = (carrier == 1 ? SJLN : SJLP);
     const int transversal = (carrier == 1 ? SJTN : SJTP);
     if (PAR.OU.JL.v && present(lateral)) {
-        SLTGET(b, KSLOT(lateral), static_cast<short>(SIM.NPC - 1));
+        SLTGET(b, KSLOT(lateral), static_cast<short>(carrier_nodes() - 1));
         print_table(c, {carrier_name(3, carrier), "(A/CM**2)", factor, true, false, 1}, b,
                     carrier_rows());
     }
     if (PAR.OU.JT.v && present(transversal)) {
-        SLTGET(b, KSLOT(transversal), static_cast<short>(SIM.NPC - GRD.NX));
+        SLTGET(b, KSLOT(transversal), static_cast<short>(carrier_nodes() - GRD.NX));
         print_table(c, {carrier_name(4, carrier), "(A/CM**2)", factor, false, true, 1}, b,
                     between(carrier_rows()));
     }
@@ -218,12 +224,13 @@ void current_tables(const Coordinates& c, int carrier) {
 // model it is divided by the carrier temperature, giving the low-field value.
 Arr1<double> load_mobility(int slot, int carrier) {
     Arr1<double> b = buffer();
-    SLTGET(b, KSLOT(slot), SIM.NPC);
+    const int n = carrier_nodes();
+    SLTGET(b, KSLOT(slot), static_cast<short>(n));
     const int temperature = carrier == 1 ? STN : STP;
     if (PAR.OP.MO.v == 5 && present(temperature)) {
         Arr1<double> t = work_section(7);
-        SLTGET(t, KSLOT(temperature), SIM.NPC);
-        for (int k = 1; k <= SIM.NPC; ++k) b(k) /= t(k);
+        SLTGET(t, KSLOT(temperature), static_cast<short>(n));
+        for (int k = 1; k <= n; ++k) b(k) /= t(k);
     }
     return b;
 }

@@ -349,6 +349,18 @@ TEST_F(ArrayTables, CarrierTablesUseTheChannelCarrierNames) {
     }
 }
 
+// A row count left from a larger grid (a junction search that failed after a
+// grid change) stops the carrier tables at the last silicon row.
+TEST_F(ArrayTables, CarrierRowsStopAtTheLastSiliconRow) {
+    SIM.NYC = 5;
+    SIM.NPC = 20;
+    stage(SCN, tabulate(GRD.NPSI, [](int k) { return 1.0 * k; }));
+    select_only({&PAR.OU.CC, &PAR.OU.MI});
+    std::vector<Part> parts = print();
+    ASSERT_EQ(parts.size(), 1u);
+    expect_near_all(parts[0].labels, {0.0, 0.5, 1.5}, 0, "the three silicon rows");
+}
+
 // Current densities in A/cm^2: lateral on the midpoint columns, transversal on
 // the rows between; the current of the other carriers has the opposite sign.
 TEST_F(ArrayTables, CurrentDensities) {
