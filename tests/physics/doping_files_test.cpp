@@ -659,4 +659,30 @@ TEST_F(DopingFile, MissingFileIsNamedInTheError) {
     }
 }
 
+TEST_F(DopingFile, ExampleFilesGiveTheExampleTransistor) {
+    // The committed files of the example decks: 1E20 cm^-3 at the surface deep in
+    // source and drain, the 1E16 cm^-3 substrate, no donors to speak of at
+    // mid-channel; the tolerances are far above the profile tails at these points.
+    struct Case {
+        const char* what;
+        short fi;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"one-dimensional example", 1, "nmos_dop1d.dop"},
+        {"two-dimensional example", 2, "nmos_dop2d.dop"},
+    };
+    for (const Case& c : cases) {
+        PAR.PR.FI.v = c.fi;
+        set_channel_path(CH_DOPING, fs::path(KALOTRA_SOURCE_DIR) / "examples" / c.file);
+        run();
+        EXPECT_EQ(SIM.IERR, 0) << c.what;
+        EXPECT_NEAR(PAR.PR.NB.v * C0, 1e16, 1e13) << c.what;
+        EXPECT_NEAR(donors(1, 1), 1e20, 1e17) << c.what;
+        EXPECT_NEAR(donors(GRD.NX, 1), 1e20, 1e17) << c.what;
+        EXPECT_NEAR(acceptors(IMID, GRD.NYSI), 1e16, 1e13) << c.what;
+        EXPECT_LT(donors(IMID, 1), 1e10) << c.what << ": mid-channel stays p-type";
+    }
+}
+
 }  // namespace
