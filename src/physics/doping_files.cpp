@@ -74,6 +74,12 @@ double take_real() {
     return v;
 }
 
+// Passes over the next real of the current record, which must hold it.
+void skip_real() {
+    double v = 0.0;
+    if (!doping_channel().real(v)) ABTKAL(FORMAT_ERROR);
+}
+
 // Next 16-bit integer of the current record; a record too short is a format error.
 short take_int() {
     short v = 0;
@@ -111,7 +117,7 @@ Table read_table(Arr1<double> W1, Arr1<double> W2, int M) {
     Table t{Arr2<double>(W1.data(), COLUMNS, LEVELS), Arr2<double>(W2.data(), COLUMNS, LEVELS), 0.0};
     rewind_doping_file();
     next_record(DOPING_FILE_EMPTY);
-    take_real();  // not used
+    skip_real();  // a value the profiles do not use
     t.delta = take_real() / SCL.L0;
     if (!(t.delta > 0.0)) ABTKAL(FORMAT_ERROR);  // levels must go down into the silicon
     for (int j = 1; j <= LEVELS; ++j) {
