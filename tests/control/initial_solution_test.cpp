@@ -55,7 +55,8 @@ constexpr int IXJS = 5, IXJD = 11;  // the junction columns of the test doping
 void build_grid(bool lsoi) {
     std::vector<double> y = YLINES;
     if (lsoi) y.push_back(3.0);
-    support::hand_grid(XLINES, y, {IXSC, IXG1, IXG2, IXDC, JGATE, JSURF, static_cast<short>(lsoi ? JBOT : 0)});
+    const short jbot = lsoi ? JBOT : 0;  // 0: bulk silicon down to the last row
+    support::hand_grid(XLINES, y, {IXSC, IXG1, IXG2, IXDC, JGATE, JSURF, jbot});
 }
 
 // Scaled units of a 300 K device and the parameters the routines read.

@@ -46,7 +46,7 @@ struct Case {
 void check(const Case& c) {
     accepted_state();
     c.change();
-    deck_fixture::Channels channels("");
+    deck_fixture::Channels channels;
     CLASH();
     EXPECT_EQ(deck_fixture::records(channels.listing.str()), c.messages) << c.what;
     EXPECT_EQ(RUN.occurrence_errors, c.occurrence) << c.what;
