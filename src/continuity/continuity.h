@@ -61,6 +61,17 @@ void JCC(Arr1<double> A1, Arr1<double> A2, Arr1<double> A3, Arr1<double> C, Arr1
 //   D(k) d(k) + E(k) d(k+1) + W(k) d(k-1) + S(k) d(k+NX) + N(k) d(k-NX) = R(k),
 // with the Scharfetter-Gummel coefficients of the box method in E, W, S, N.
 
+// One Newton step of the continuity equation of carrier KC (1 channel carriers,
+// slot SCN; 2 other carriers, slot SCP) with the potential and the other
+// carrier held fixed; below level 4 the other carriers are set to their
+// equilibrium density instead. PSI is the potential from the first silicon
+// node on; W2 ... W9 are work arrays of NXNY values. On return W9 holds the
+// new density (also stored in its slot) and, after a Newton step, W5 and W6
+// the lateral and transversal current densities. Sets SIM.CNRMIN (KC = 1) or
+// SIM.CNRMAJ (KC = 2) and, through JCC, the carrier's terminal currents.
+void EQCON(Arr1<double> PSI, Arr1<double> W2, Arr1<double> W3, Arr1<double> W4, Arr1<double> W5,
+           Arr1<double> W6, Arr1<double> W7, Arr1<double> W8, Arr1<double> W9, short KC);
+
 // Geometric array of the continuity domain in A(1 ... NPC): KIND = 1 the
 // lateral link factors GX, 2 the transversal link factors GY, 3 the box areas,
 // all from the Poisson coefficients with the boxes cut to the silicon and to

@@ -7,10 +7,155 @@
 
 #include "continuity/continuity.h"
 #include "control/sim_state.h"
+#include "control/work_area.h"
 #include "grid/grid.h"
+#include "input/params.h"
+#include "physics/models.h"
 #include "physics/scaling.h"
 #include "poisson/poisson.h"
 #include "run/sp.h"
+
+namespace {
+
+// Density exp(v) with the exponent limited to the density floor and ceiling.
+double clamped_density(double v) { return std::exp(std::min(std::max(SCL.LNCMIN, v), SCL.LNCMAX)); }
+
+// Other carriers in equilibrium with the substrate: c = n_i exp(u_B - psi) on
+// every node off the contacts. DC and C as in UPDCC.
+void equilibrium_density(Arr1<double> PSI, Arr1<double> DC, Arr1<double> C) {
+    const double v = std::log(PAR.OP.IN.v) + PAR.BI.UB.v;
+    // Without a film the substrate row keeps its contact values.
+    const int P = SCL.LSOI ? GRD.NPSI : GRD.NPSI - GRD.NX;
+    for (int k = 1; k <= P; ++k) DC(k) = clamped_density(v - PSI(k)) - C(k);
+    UPDCC(C, DC, static_cast<short>(P), false, 2);
+}
+
+// Geometric factors times the mean mobility of each link: the lateral ones in
+// GL, the transversal ones in GT. MU is work for the mobility.
+void link_conductances(Arr1<double> GL, Arr1<double> GT, Arr1<double> MU, int c) {
+    const int NX = GRD.NX, NPC = SIM.NPC;
+    COECON(GL, 1);
+    COECON(GT, 2);
+    SLTGET(MU, KSLOT(SMLN + c), static_cast<short>(NPC));
+    for (int k = 1; k <= NPC - 1; ++k) GL(k) *= (MU(k) + MU(k + 1)) / 2.0;
+    if (KSLOT(SMTN + c) != -1) SLTGET(MU, KSLOT(SMTN + c), static_cast<short>(NPC));
+    for (int k = 1; k <= NPC - NX; ++k) GT(k) *= (MU(k) + MU(k + NX)) / 2.0;
+}
+
+// Off-diagonal coefficients of the links k -> k + d (M links): the coefficient
+// G B(x) of the far density in the near node's equation goes to UP(k), the
+// coefficient G B(-x) of the near density in the far node's equation to
+// DOWN(k + d). G enters in the storage of UP; BP and BM are work.
+void link_coefficients(Arr1<double> UP, Arr1<double> DOWN, Arr1<double> BP, Arr1<double> BM,
+                       int slot_bp, int slot_bm, int d, int M) {
+    const int NPC = SIM.NPC;
+    SLTGET(BP, KSLOT(slot_bp), static_cast<short>(M));
+    SLTGET(BM, KSLOT(slot_bm), static_cast<short>(M));
+    for (int k = 1; k <= d; ++k) DOWN(k) = 0.0;
+    for (int k = 1; k <= M; ++k) {
+        DOWN(k + d) = UP(k) * BM(k);
+        UP(k) = UP(k) * BP(k);
+    }
+    for (int k = M + 1; k <= NPC; ++k) UP(k) = 0.0;  // no link out of the domain
+}
+
+// Weight with which the density of node k enters the fluxes of its links.
+double outflow(Arr1<double> N, Arr1<double> W, Arr1<double> E, Arr1<double> S, int k) {
+    const int NX = GRD.NX, NPC = SIM.NPC;
+    double o = 0.0;
+    if (k < NPC) o += W(k + 1);
+    if (k > 1) o += E(k - 1);
+    if (k <= NPC - NX) o += N(k + NX);
+    if (k > NX) o += S(k - NX);
+    return o;
+}
+
+// Source term U = recombination - generation in U with its derivative in Q
+// (levels 4 and 5). Q receives the other carrier's density first; G is work.
+void source_terms(Arr1<double> U, Arr1<double> Q, Arr1<double> C, Arr1<double> G, short KC) {
+    const int NPSI = GRD.NPSI;
+    SLTGET(Q, KSLOT(SCN + (2 - KC)), static_cast<short>(NPSI));
+    RECOMB(U, Q, C, KC);
+    if (KSLOT(SGEN) == -1) return;
+    SLTGET(G, KSLOT(SGEN), static_cast<short>(NPSI));
+    for (int k = 1; k <= SIM.NPC; ++k) U(k) -= G(k);
+}
+
+// Densities of the rows below the solved ones with the quasi-Fermi level of
+// the last solved row of each column held constant downwards.
+void extrapolate_below(Arr1<double> PSI, Arr1<double> C, int NROWC, short KC) {
+    const Grid& g = GRD;
+    const int NX = g.NX;
+    const int NLIM = SCL.LSOI ? g.NYSI : g.NYSI - 1;  // the substrate row keeps its contact values
+    // Channel carriers grow with the potential, the other carriers fall with it.
+    const double s = KC == 1 ? 1.0 : -1.0;
+    for (int i = 1; i <= NX; ++i) {
+        const int k0 = (NROWC - 1) * NX + i;
+        const double phi = s * PSI(k0) - std::log(C(k0));
+        for (int r = NROWC + 1; r <= NLIM; ++r) {
+            const int k = (r - 1) * NX + i;
+            C(k) = clamped_density(s * PSI(k) - phi);
+        }
+    }
+}
+
+}  // namespace
+
+void EQCON(Arr1<double> PSI, Arr1<double> W2, Arr1<double> W3, Arr1<double> W4, Arr1<double> W5,
+           Arr1<double> W6, Arr1<double> W7, Arr1<double> W8, Arr1<double> W9, short KC) {
+    const Grid& g = GRD;
+    const int NX = g.NX, NPC = SIM.NPC;
+    const int c = KC - 1;  // offset of the carrier's slot in each pair
+    Arr1<double> E = W2, W = W3, S = W4, N = W5, D = W6, R = W7, C = W9;
+    SLTGET(C, KSLOT(SCN + c), static_cast<short>(g.NPSI));
+
+    if (SIM.LEVEL < 4 && KC == 2) {
+        equilibrium_density(PSI, R, C);
+        SLTPUT(C, KSLOT(SCN + c), static_cast<short>(g.NPSI));
+        return;
+    }
+
+    // Off-diagonal coefficients: link conductances times the Bernoulli weights.
+    link_conductances(E, S, D, c);
+    link_coefficients(E, W, R, W8, SBPLN + c, SBMLN + c, 1, NPC - 1);
+    link_coefficients(S, N, R, W8, SBPTN + c, SBMTN + c, NX, NPC - NX);
+
+    // Diagonal and right-hand side R = -F(c).
+    if (SIM.LEVEL >= 4) {
+        Arr1<double> U = R, Q = D, AREA = W8;
+        source_terms(U, Q, C, AREA, KC);
+        COECON(AREA, 3);
+        for (int k = 1; k <= NPC; ++k) {
+            const double o = outflow(N, W, E, S, k);
+            D(k) = -(AREA(k) * Q(k) + o);
+            R(k) = AREA(k) * U(k) + o * C(k);
+        }
+    } else {
+        for (int k = 1; k <= NPC; ++k) {
+            const double o = outflow(N, W, E, S, k);
+            D(k) = -o;
+            R(k) = o * C(k);
+        }
+    }
+    for (int k = 1; k <= NPC; ++k) {
+        double inflow = 0.0;
+        if (k < NPC) inflow += E(k) * C(k + 1);
+        if (k > 1) inflow += W(k) * C(k - 1);
+        if (k <= NPC - NX) inflow += S(k) * C(k + NX);
+        if (k > NX) inflow += N(k) * C(k - NX);
+        R(k) -= inflow;
+    }
+
+    short NROWC = 0;
+    BNDCON(N, W, D, E, S, R, NROWC);
+    SOLVNS(N, W, D, E, S, R, W8, static_cast<short>(NX), NROWC);
+    UPDCC(C, R, static_cast<short>(NROWC * NX), true, KC);
+    const int NLIM = SCL.LSOI ? g.NYSI : g.NYSI - 1;
+    if (NROWC < NLIM) extrapolate_below(PSI, C, NROWC, KC);
+
+    JCC(E, W, S, C, N, D, KC);
+    SLTPUT(C, KSLOT(SCN + c), static_cast<short>(g.NPSI));
+}
 
 void UPDCC(Arr1<double> C, Arr1<double> DC, short NN, bool LDAMP, short KC) {
     const Grid& g = GRD;

@@ -27,12 +27,14 @@ Rate bulk_rate(double c, double co, double ni, double tk, double to, double ck, 
             co / den - to * U / (den * den) + ck * (2.0 * c * co - ni * ni) + cko * co * co};
 }
 
-// Surface recombination with velocities sk, so at an interface, taken over the
-// half spacing h of the boundary box.
+// Surface recombination with velocities sk, so at an interface, as a volume
+// rate of the boundary box: the recombination flux U/den per interface area,
+// spread over the box depth h (half the spacing next to the interface), so that
+// the box term area * rate is the flux times the box width whatever the grid.
 Rate surface_rate(double c, double co, double ni, double sk, double so, double h) {
     const double U = c * co - ni * ni;
     const double den = (co + ni) / sk + (c + ni) / so;
-    return {h * U / den, h * (co / den - U / (so * den * den))};
+    return {U / (h * den), (co / den - U / (so * den * den)) / h};
 }
 
 // The other carrier's density is read from D before the derivative replaces it.

@@ -3,12 +3,14 @@
 // its adaption log and its verdict on the grid.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "grid/grid.h"
+#include "grid/grid_test_device.h"
 #include "input/params.h"
 #include "physics/scaling.h"
 #include "run/run.h"
@@ -350,4 +352,28 @@ TEST_F(Check, LinesMovedWithoutAChangeOfTheirCountAreAChange) {
     EXPECT_FALSE(check());
     EXPECT_EQ(GRD.NX, 11);
     EXPECT_EQ(GRD.X(2), -1.0);
+}
+
+TEST(CheckOnTheInitialGrid, ExtendsOnceThenAcceptsAndKeepsTheStructuralLines) {
+    // The 1 um device at 300 K with 1e16 cm^-3 substrate doping: twice the
+    // 0.25 um junction depth (more than the depletion width of 0.36 um) reaches
+    // beyond the outer key lines, 0.12 um from the contacts; once extended, the
+    // grid is accepted.
+    grid_test::set_device();
+    SCL.UT = 0.025852;
+    PAR.PR.NB.v = 1e16 / 2.5857e16;
+    SCL.D1 = SCL.D2 = std::min(grid_test::L / 4, 1e-4 / grid_test::L0);
+    GRID();
+    FIMILE();
+    const short nx = GRD.NX;
+    Vec1<double, MAXLINES - 1> WFX, WFY;
+    bool done = false;
+    CHECK(WFX.view(), WFY.view(), done);
+    EXPECT_FALSE(done);
+    EXPECT_GT(GRD.NX, nx);
+    ASSERT_NO_THROW(FIMILE());
+    EXPECT_EQ(GRD.X(GRD.IXG1), 0.0);
+    EXPECT_EQ(GRD.X(GRD.IXG2), grid_test::L);
+    CHECK(WFX.view(), WFY.view(), done);
+    EXPECT_TRUE(done);
 }

@@ -65,9 +65,10 @@ TEST_F(Recombination, InteriorRateWithEqualLifetimes) {
 }
 
 TEST_F(Recombination, SurfaceRateWithEqualVelocities) {
-    // s_k = s_o = s, c = co = ni*e: R = h s ni (e - 1) / 2 with h half the first
-    // (last) silicon spacing; the contact points and, without a film, the
-    // substrate row get zero whatever the arrays held.
+    // s_k = s_o = s, c = co = ni*e: the flux s ni (e - 1) / 2 per interface
+    // area, divided by h, half the first (last) silicon spacing, gives the
+    // volume rate of the boundary box; the contact points and, without a film,
+    // the substrate row get zero whatever the arrays held.
     const double e = 40.0, s = 250.0 / L0, v = 80.0 / L0;
     PAR.RE.S(1).v = PAR.RE.S(2).v = s;
     PAR.RE.V(1).v = PAR.RE.V(2).v = v;
@@ -75,8 +76,8 @@ TEST_F(Recombination, SurfaceRateWithEqualVelocities) {
     for (bool film : {false, true}) {
         SCL.LSOI = film;
         rate(dens, dens, 2);
-        const double top = 0.1 * s * ni * (e - 1.0) / 2.0;      // h = 0.2/2
-        const double bottom = 10.0 * v * ni * (e - 1.0) / 2.0;  // h = 20/2
+        const double top = s * ni * (e - 1.0) / 2.0 / 0.1;      // h = 0.2/2
+        const double bottom = v * ni * (e - 1.0) / 2.0 / 10.0;  // h = 20/2
         for (int i = 1; i <= NX; ++i) {
             const bool contact = i == 1 || i == NX;
             EXPECT_NEAR(R[at(i, 1)], contact ? 0.0 : top, 1e-14 * top) << "interface column " << i;

@@ -1,0 +1,199 @@
+// The output processing of a bias point: the header page of the listing with
+// the terminal voltages, device quantities and currents, the capacitance
+// report, the stop messages, the progress line and the distribution tables.
+#include <cmath>
+#include <string>
+
+#include "control/sim_state.h"
+#include "control/work_area.h"
+#include "grid/grid.h"
+#include "input/params.h"
+#include "physics/scaling.h"
+#include "results/results.h"
+#include "run/run.h"
+
+namespace {
+
+// Header-page lines: label from position 21, "= " at 41, the value, the unit.
+constexpr std::string_view kFixedLine = "(20X,A,T41,'= ',F10.2,1X,A)";
+constexpr std::string_view kExponentLine = "(20X,A,T41,'= ',1PE10.2,1X,A)";
+constexpr std::string_view kMicronLine = "(20X,A,T41,'= ',F10.4,1X,A)";
+
+void line(std::string_view layout, std::string_view label, double value, std::string_view unit) {
+    write_records(CH_LISTING, layout, {label, value, unit});
+}
+
+void blank_lines() { write_records(CH_LISTING, "(/)"); }
+
+bool present(int slot) { return KSLOT(slot) != -1; }
+
+double sigma() { return PAR.DE.C.v; }
+
+// Oxide capacitance per area (F/cm^2).
+double oxide_capacitance() { return PAR.DE.I.v * EPS0 / (SCL.L0 * PAR.DE.T.v); }
+
+// Loads the solution and the dopants into sections 1-5, each when its slot exists.
+void load_solution() {
+    const short npsi = static_cast<short>(GRD.NPSI);
+    if (present(SPSI)) SLTGET(work_section(1), KSLOT(SPSI), static_cast<short>(GRD.NXNY));
+    if (present(SCN)) SLTGET(work_section(2), KSLOT(SCN), npsi);
+    if (present(SCP)) SLTGET(work_section(3), KSLOT(SCP), npsi);
+    if (present(SDON)) SLTGET(work_section(4), KSLOT(SDON), npsi);
+    if (present(SACC)) SLTGET(work_section(5), KSLOT(SACC), npsi);
+}
+
+// Terminal voltages in volts; the gate is missing in a threshold run, the bulk with a film.
+void voltage_lines() {
+    const double u = sigma() * SCL.UT;
+    const BiasParams& b = PAR.BI;
+    line(kFixedLine, "SOURCE VOLTAGE", u * b.US.v, "(V)");
+    if (PAR.OP.MO.v != 2) line(kFixedLine, "GATE VOLTAGE", u * (b.UG.v + b.US.v), "(V)");
+    line(kFixedLine, "DRAIN VOLTAGE", u * (b.UD.v + b.US.v), "(V)");
+    if (!SCL.LSOI) line(kFixedLine, "BULK VOLTAGE", u * (b.UB.v + b.US.v), "(V)");
+    blank_lines();
+}
+
+// Fermi, flatband, work-function and thermal voltage in millivolts.
+void device_voltage_lines() {
+    const double u = sigma() * SCL.UT;
+    line(kFixedLine, "FERMI VOLTAGE", 1000.0 * u * SIM.PSIB, "(MV)");
+    if (!SCL.LSOI) {
+        const double charge = QELEM * PAR.IN.NS.v * SCL.C0 * SCL.L0 / oxide_capacitance();
+        line(kFixedLine, "FLATBAND VOLTAGE", -1000.0 * (charge - u * PAR.OP.UF.v), "(MV)");
+    }
+    line(kFixedLine, "WORK FUNCTION", 1000.0 * PAR.DE.G.v, "(MV)");
+    line(kFixedLine, "THERMAL VOLTAGE", 1000.0 * SCL.UT, "(MV)");
+    blank_lines();
+}
+
+// Oxide capacitance, junction geometry, Debye length and intrinsic density.
+void device_quantity_lines() {
+    const double um = SCL.L0 * 1e4;
+    const double ni = PAR.OP.IN.v;  // intrinsic density over C0
+    line(kExponentLine, "OXIDE CAPACITANCE", oxide_capacitance(), "(F/CM**2)");
+    line(kMicronLine, "JUNCTION DEPTH", SCL.D2 * um, "(MICRON)");
+    line(kMicronLine, "SUBDIFFUSION", SIM.XS * um, "(MICRON)");
+    line(kExponentLine, "DEBEYE LENGTH", um / std::sqrt(ni), "(MICRON)");
+    line(kExponentLine, "INTRINSIC NUMBER", SCL.C0 * ni, "(CM**-3)");
+}
+
+// One block of per-carrier maxima (1 electrons, 2 holes), present when the
+// mobility model recorded one.
+void maximum_block(std::string_view heading, const Vec1<double, 2>& value, std::string_view unit) {
+    const double e = value(1);
+    const double h = value(2);
+    if (!(e > 0.0 || h > 0.0)) return;
+    write_records(CH_LISTING, heading);
+    if (e > 0.0) line(kExponentLine, "FOR ELECTRONS", e, unit);
+    if (h > 0.0) line(kExponentLine, "FOR HOLES", h, unit);
+}
+
+void maximum_lines() {
+    maximum_block("(/20X,'MAXIMUM MOBILITY')", SIM.MOBMAX, "(CM**2/V/S)");
+    maximum_block("(/20X,'MAXIMUM DRIFT VELOCITY')", SIM.VELMAX, "(CM/S)");
+    maximum_block("(/20X,'MAXIMUM ENERGY RELAXATION TIME')", SIM.TAUMAX, "(S)");
+}
+
+// Source and bulk current lines of a level with bulk current, unless with a film.
+void source_bulk_lines(double source, double bulk) {
+    if (SCL.LSOI) return;
+    line(kExponentLine, "SOURCE CURRENT", source, "(A)");
+    line(kExponentLine, "BULK CURRENT", bulk, "(A)");
+}
+
+// The threshold voltage of a threshold run, else the currents of each level computed.
+void result_lines() {
+    const double i0 = SCL.I0;
+    blank_lines();
+    if (PAR.OP.MO.v == 2) {
+        line(kFixedLine, "THRESHOLD VOLTAGE", sigma() * SCL.UT * (PAR.BI.UG.v + PAR.BI.US.v),
+             "(V)");
+        return;
+    }
+    line(kExponentLine, "DRAIN CURRENT", i0 * SIM.CURD1D, "(A) MODEL=1-D");
+    if (SIM.LEVEL >= 3) {
+        blank_lines();
+        line(kExponentLine, "DRAIN CURRENT", i0 * SIM.CURD2D, "(A) MODEL=2-D");
+    }
+    if (SIM.LEVEL >= 4) {
+        blank_lines();
+        line(kExponentLine, "DRAIN CURRENT", i0 * SIM.IDAVL, "(A) MODEL=AVL");
+        source_bulk_lines(-i0 * (SIM.IDAVL + SIM.IBAVL), i0 * SIM.IBAVL);
+    }
+    if (present(STN)) {
+        const double d1 = SIM.CURD(1), d2 = SIM.CURD(2), b1 = SIM.CURB(1), b2 = SIM.CURB(2);
+        blank_lines();
+        line(kExponentLine, "DRAIN CURRENT", -i0 * (d2 - d1), "(A) MODEL=HOT");
+        source_bulk_lines(i0 * (b2 - b1 - d1 + d2), -i0 * (b2 - b1));
+    }
+}
+
+// Capacitances between the selected contact and the three others (G, S, D, B).
+void capacitance_report() {
+    static constexpr std::string_view contact[] = {"G", "S", "D", "B"};
+    const Arr2<double> cap(SIM.CAPMAT.a, 4, 4);
+    for (int x = 1; x <= 4; ++x) {
+        if (PAR.BI.JC.v != 0 && PAR.BI.JC.v != x) continue;
+        blank_lines();
+        for (int other = 1; other <= 4; ++other) {
+            if (other == x) continue;
+            const std::string text =
+                std::string(contact[other - 1]) + "/" + std::string(contact[x - 1]);
+            write_records(CH_LISTING, "(20X,'CAPACITY  ',A,T41,'= ',1PE10.2,' (F)')",
+                          {text, SCL.I0 * cap(other, x)});
+        }
+    }
+}
+
+// Messages of a bias point that ended with a stop code, on both report files.
+void stop_messages() {
+    const short code = SIM.IERR;
+    if (code == 1) {
+        write_records(CH_REFERENCE, "(10X,A)", {"*** DOPING PROFILE INCONSISTENT"});
+        write_records(CH_LISTING, "(//10X,A)", {"*** DOPING PROFILE INCONSISTENT"});
+        PAR.OU.MA.v = false;
+        return;
+    }
+    if (code < 2) return;
+    write_records(CH_LISTING, "(//10X,'*** CALCULATION STOPPED')");
+    std::string_view what;
+    switch (code) {
+        case 2: case 4: what = "DRAIN CURRENT"; break;
+        case 3: what = "THRESHOLD VOLTAGE"; break;
+        case 5: what = "CARRIER TEMPERATURE"; break;
+        default: return;
+    }
+    constexpr std::string_view diverge = "(10X,'*** ITERATION FOR THE ',A,' SEEMS TO DIVERGE')";
+    write_records(CH_REFERENCE, diverge, {what});
+    write_records(CH_LISTING, diverge, {what});
+    if (code == 2) write_records(CH_LISTING, "(10X,'*** CYCLE LIMIT REACHED')");
+    else write_records(CH_LISTING, "(10X,'*** JOB COULD BE RESTARTED WITH *PHYSCK=NO* OPTION')");
+}
+
+double elapsed_seconds() {
+    double now = 0.0;
+    ZZZSEC(now);
+    return now - RUN.start_time;
+}
+
+}  // namespace
+
+void SUB02F() {
+    load_solution();
+    Coordinates coordinates;
+    build_coordinates(coordinates);
+    WRTHED();
+    voltage_lines();
+    if (SIM.IERR != 1) {
+        device_voltage_lines();
+        device_quantity_lines();
+    }
+    maximum_lines();
+    if (SIM.IERR != 1) result_lines();
+    if (SIM.IERR != 1 && PAR.BI.capacitance) capacitance_report();
+    // TODO: with stop code 0 and the EN switch B, the result file is written here by BINAER
+    // (result file routines, not yet on main).
+    stop_messages();
+    write_records(CH_REFERENCE, "(/1X,F9.3,1X,A)", {elapsed_seconds(), "OUTPUT PROCESSING"});
+    print_array_tables(coordinates);
+}
