@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "control/grid_weights.h"
 #include "control/initial_solution.h"
 #include "control/sim_state.h"
 #include "control/work_area.h"
@@ -44,18 +45,32 @@ void compute_doping() {
            work_span(IPTR(4) + two_d, two_d), work_span(IPTR(4) + 2 * two_d, two_d));
 }
 
-// Scaling, the first grid and its doping; the slot file is created with the dopants in it.
+// Grid weights from the net doping in section 5 and the adaption of the grid
+// to them; true when the grid was left unchanged.
+bool grid_accepted_for_doping() {
+    Arr1<double> WFX = work_span(IPTR(4), MAXLINES - 1);
+    Arr1<double> WFY = work_span(IPTR(4) + (MAXLINES - 1), MAXLINES - 1);
+    BWFDOP(work_section(5), WFX, WFY, work_section(6));
+    bool done = false;
+    CHECK(WFX, WFY, done);
+    return done;
+}
+
+// Scaling, the first grid adapted to the doping, and the slot file with the
+// dopants in it.
 void SUB02A() {
     write_records(CH_REFERENCE, "(/1X,F9.3,1X,A/)", {elapsed_seconds(), "INITIAL PROCESSING"});
     NORMAL();
     GRID();
-    FIMILE();
-    write_grid_line();
-    MEMRY();
-    compute_doping();
-    if (SIM.IERR == 0) CCNET(work_section(5), work_section(2), work_section(3));
-    // TODO: the doping-based grid weights and the grid adaption loop come with the
-    // adaption routines; until then the first grid is taken as accepted.
+    for (;;) {
+        FIMILE();
+        write_grid_line();
+        MEMRY();
+        compute_doping();
+        if (SIM.IERR != 0) break;
+        CCNET(work_section(5), work_section(2), work_section(3));
+        if (grid_accepted_for_doping()) break;
+    }
     for (int k = 1; k <= NSLOTS; ++k) KSLOT(k) = -1;
     SLTOPN(GRD.NXNY);
     SLTPUT(work_section(2), KSLOT(SDON), static_cast<short>(GRD.NPSI));

@@ -109,6 +109,14 @@ void lateral_factor(Arr1<double> FX, Side side, double L) {
 // An implanted profile adds donors unless its element is boron.
 bool implant_is_donor(short e) { return e != 1; }
 
+// Concentrations cannot be negative: every value below 0 becomes 0.
+void clamp_negative(Arr1<double> ND, Arr1<double> NA) {
+    for (int k = 1; k <= GRD.NPSI; ++k) {
+        ND(k) = std::max(ND(k), 0.0);
+        NA(k) = std::max(NA(k), 0.0);
+    }
+}
+
 }  // namespace
 
 double DIFCOF(short IEL, double TC) {
@@ -125,12 +133,19 @@ void DOP0DA(Arr1<double> ND, Arr1<double> NA, Arr1<double> FX, Arr1<double> FY, 
         for (int i = 1; i <= GRD.NX; ++i) c(i, j) += TWOD ? FX(i) * FY(j) : FY(j);
 }
 
-void CONCNT(Arr1<double> ND, Arr1<double> NA, Arr1<double> FX, Arr1<double> FY,
-            [[maybe_unused]] Arr1<double> W1, [[maybe_unused]] Arr1<double> W2,
-            [[maybe_unused]] Arr1<double> W3) {
-    // TODO: the doping-file profiles DOP1D (FI = 1) and DOP2D (FI = 2) take this
-    // branch over, with W1..W3 as their work arrays; until they exist it stops.
-    if (PAR.PR.FI.v != 0) ABTKAL(0);
+void CONCNT(Arr1<double> ND, Arr1<double> NA, Arr1<double> FX, Arr1<double> FY, Arr1<double> W1,
+            Arr1<double> W2, Arr1<double> W3) {
+    // Doping from a process simulation's doping file instead of the analytic profiles.
+    if (PAR.PR.FI.v != 0) {
+        if (PAR.PR.FI.v == 1)
+            DOP1D(ND, NA, W1, W2);
+        else if (PAR.PR.FI.v == 2)
+            DOP2D(ND, NA, W1, W2, W3, FX, FY);
+        else
+            ABTKAL(0);
+        clamp_negative(ND, NA);
+        return;
+    }
 
     const Arr1<double> fx(FX.data(), GRD.NX);
     const Arr1<double> fy(FY.data(), GRD.NYSI);
@@ -198,8 +213,5 @@ void CONCNT(Arr1<double> ND, Arr1<double> NA, Arr1<double> FX, Arr1<double> FY,
         DOP0DA(ND, NA, fx, fy, implant_is_donor(e), false);
     }
 
-    for (int k = 1; k <= GRD.NPSI; ++k) {
-        ND(k) = std::max(ND(k), 0.0);
-        NA(k) = std::max(NA(k), 0.0);
-    }
+    clamp_negative(ND, NA);
 }

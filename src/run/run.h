@@ -19,6 +19,7 @@ struct RunState {
     short page = 0;            // last page number printed
     std::string title = std::string(80, ' ');  // first deck line
     std::string date = std::string(20, ' ');   // date stamp of the run
+    short result_groups = 0;   // bias-point groups written to the result file in this run
 };
 extern RunState RUN;
 

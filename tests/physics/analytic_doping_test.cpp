@@ -303,18 +303,6 @@ TEST_F(AnalyticDoping, MissingProfileImplantIsAnInconsistentDoping) {
     for (int k = 1; k <= GRD.NPSI; ++k) EXPECT_GE(nd[k - 1], 0.0);
 }
 
-TEST_F(AnalyticDoping, DopingFileBranchStopsUntilTheFileReadersExist) {
-    for (short fi : {1, 2}) {
-        PAR.PR.FI.v = fi;
-        try {
-            run();
-            ADD_FAILURE() << "no stop for FI = " << fi;
-        } catch (const FatalStop& stop) {
-            EXPECT_EQ(stop.code, 0);
-        }
-    }
-}
-
 TEST(DiffusionCoefficient, BoronAt1000Celsius) {
     // 0.5554 exp(-39750 / 1273.16) cm^2/s, evaluated to 30 digits.
     EXPECT_NEAR(DIFCOF(1, 1000.0), 1.53203521910668593e-14, 1e-13 * 1.532e-14);

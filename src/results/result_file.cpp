@@ -1,0 +1,183 @@
+// The result file: one group of records per bias point, the solution in
+// physical units, appended whole after the groups of the earlier bias points.
+#include "results/result_file.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "control/interpolation.h"
+#include "control/sim_state.h"
+#include "control/work_area.h"
+#include "grid/grid.h"
+#include "input/params.h"
+#include "physics/scaling.h"
+#include "results/fortran_records.h"
+#include "run/run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double Q_OVER_EPS0 = 1.8095270716494136E-06;  // q / eps0 (V cm)
+
+// Whether slot entry k holds an array.
+bool present(int k) { return KSLOT(k) != -1; }
+
+// Every one of the first n elements of A times the factor f.
+void scale(Arr1<double> A, int n, double f) {
+    for (int k = 1; k <= n; ++k) A(k) *= f;
+}
+
+// Flatband voltage (V): the flatband parameter less the shift of the uniform
+// interface charge across the gate insulator.
+double flatband_voltage() {
+    const double s = PAR.DE.C.v;
+    return s * SCL.UT * PAR.OP.UF.v - Q_OVER_EPS0 * PAR.IN.NS.v * SCL.C0 * SCL.L0 *
+                                          (SCL.L0 * PAR.DE.T.v) / PAR.DE.I.v;
+}
+
+// Mobility of carrier c (lateral slot `lateral`, transversal slot `lateral` + 2)
+// in cm^2/Vs, as two records. With carrier temperatures (model HOT) the stored
+// mobility is divided by the carrier's normalised temperature. Without a
+// transversal mobility the lateral one is written twice.
+void mobility_records(RecordWriter& w, int c, Arr1<double> BUF, Arr1<double> SCR) {
+    const short NPC = SIM.NPC;
+    const int lateral = SMLN + c - 1, transversal = SMTN + c - 1, temperature = STN + c - 1;
+    const bool hot = PAR.OP.MO.v == 5 && present(temperature);
+    if (hot) SLTGET(SCR, KSLOT(temperature), NPC);
+    auto load = [&](int slot) {
+        SLTGET(BUF, KSLOT(slot), NPC);
+        if (hot)
+            for (int k = 1; k <= NPC; ++k) BUF(k) /= SCR(k);
+        scale(BUF, NPC, SCL.L0 * SCL.L0 / SCL.UT);
+    };
+    load(lateral);
+    w.record().reals(Arr1<double>(BUF.data(), NPC));
+    if (present(transversal)) load(transversal);
+    w.record().reals(Arr1<double>(BUF.data(), NPC));
+}
+
+// Current densities of carrier c (A/cm^2), lateral and transversal, moved from
+// the links between the nodes onto the nodes.
+void current_records(RecordWriter& w, int c, Arr1<double> BUF, Arr1<double> SCR) {
+    const short NX = GRD.NX, NYC = SIM.NYC, NPC = SIM.NPC;
+    const double s = PAR.DE.C.v;
+    const double f = (c == 1 ? s : -s) * QELEM * SCL.C0 * SCL.L0;
+    const Arr2<double> A(BUF.data(), NX, NYC), B(SCR.data(), NX, NYC);
+    const Arr1<double> nodes(BUF.data(), NPC);
+
+    SLTGET(SCR, KSLOT(SJLN + c - 1), static_cast<short>(NPC - 1));
+    INTERX(A, B, NX, NYC, 0);
+    scale(nodes, NPC, f);
+    w.record().reals(nodes);
+
+    // Above the first row is the insulator: from model AVL on in a bulk device
+    // the first row gets no transversal current, the last copies its link.
+    const short mode = SCL.LSOI || PAR.OP.MO.v <= 3 ? 0 : 2;
+    SLTGET(SCR, KSLOT(SJTN + c - 1), static_cast<short>(NPC - NX));
+    INTERY(A, B, NX, NYC, mode);
+    scale(nodes, NPC, f);
+    w.record().reals(nodes);
+}
+
+// Records of carrier c: density (cm^-3), mobilities and current densities.
+void carrier_records(RecordWriter& w, int c, Arr1<double> density, Arr1<double> BUF,
+                     Arr1<double> SCR) {
+    const short NPC = SIM.NPC;
+    w.record();
+    for (int k = 1; k <= NPC; ++k) w.real(density(k) * SCL.C0);
+    mobility_records(w, c, BUF, SCR);
+    current_records(w, c, BUF, SCR);
+}
+
+// A slot array of NPC values times f as one record; an absent slot stands for
+// the value `absent` everywhere.
+void slot_record(RecordWriter& w, int slot, double f, double absent, Arr1<double> BUF) {
+    const short NPC = SIM.NPC;
+    if (present(slot))
+        SLTGET(BUF, KSLOT(slot), NPC);
+    else
+        for (int k = 1; k <= NPC; ++k) BUF(k) = absent;
+    scale(BUF, NPC, f);
+    w.record().reals(Arr1<double>(BUF.data(), NPC));
+}
+
+// Appends one group of records to the result file with a single write; the
+// first group of the run replaces what the file held. A write that fails is
+// cut off again, so that the file keeps only whole groups.
+void append_group(const std::vector<unsigned char>& bytes) {
+    const fs::path& path = channel_path(CH_RESULT);
+    const bool fresh = RUN.result_groups == 0;
+    std::error_code ec;
+    std::uintmax_t kept = fresh ? 0 : fs::file_size(path, ec);
+    if (ec) kept = 0;
+    auto fail = [&](const char* what, int err) {
+        throw std::runtime_error(std::string("cannot ") + what + " result file " + path.string() +
+                                 ": " + std::strerror(err));
+    };
+    std::ofstream out(path, std::ios::binary | (fresh ? std::ios::trunc : std::ios::app));
+    if (!out) fail("open", errno);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    const int err = errno;
+    const bool written = static_cast<bool>(out);
+    out.close();
+    if (!written || !out) {
+        fs::resize_file(path, kept, ec);
+        fail("write", err);
+    }
+    ++RUN.result_groups;
+}
+
+}  // namespace
+
+void BINAER(Arr1<double> PSI, Arr1<double> CN, Arr1<double> CP, Arr1<double> CDON,
+            Arr1<double> CACC, Arr1<double> BUF, Arr1<double> SCR) {
+    const double s = PAR.DE.C.v;
+    const double UT = SCL.UT, C0 = SCL.C0, L0 = SCL.L0, I0 = SCL.I0;
+    const double VS = PAR.BI.US.v;
+    const short model = PAR.OP.MO.v;
+    RecordWriter w;
+
+    std::string title = RUN.title;
+    title.resize(80, ' ');
+    w.record().text(title);
+    w.record().text(s == 1 ? "N" : "P").real(flatband_voltage()).real(PAR.DE.T.v * L0);
+    w.real(PAR.DE.L.v * L0).real(PAR.DE.W.v * L0);
+
+    const double D1 = SIM.CURD(1), D2 = SIM.CURD(2), B1 = SIM.CURB(1), B2 = SIM.CURB(2);
+    w.record().real(s * UT * VS);
+    for (double v : {PAR.BI.UG.v, PAR.BI.UD.v, PAR.BI.UB.v}) w.real(s * UT * (v + VS));
+    w.real(-(D2 - D1) * I0).real((B2 - B1 - D1 + D2) * I0).real(-(B2 - B1) * I0);
+
+    const double ni = PAR.OP.IN.v;  // intrinsic density / C0
+    w.record().real(L0 / std::sqrt(ni)).real(UT).real(ni * C0);
+
+    w.record().int16(GRD.NX).int16(SIM.NYC).int16(GRD.NYSI).int16(static_cast<short>(GRD.JSURF - 1));
+    w.int16(GRD.NY).int16(static_cast<short>(GRD.IXSC + 1)).int16(static_cast<short>(GRD.IXDC - 1));
+    w.record();
+    for (int i = 1; i <= GRD.NX; ++i) w.real(GRD.X(i) * L0);
+    w.record();
+    for (int j = 1; j <= GRD.NY; ++j) w.real(GRD.Y(j) * L0);
+    w.record();
+    for (int k = 1; k <= GRD.NPSI; ++k) w.real((CDON(k) - CACC(k)) * C0);
+    w.record();
+    for (int k = 1; k <= GRD.NXNY; ++k) w.real(s * UT * (PSI(k) + VS));
+
+    carrier_records(w, 1, CN, BUF, SCR);
+    if (model >= 4) {
+        carrier_records(w, 2, CP, BUF, SCR);
+        slot_record(w, SGEN, C0, 0.0, BUF);  // no generation computed: none
+    }
+    if (model == 5) {  // carriers without a temperature of their own are at the lattice's
+        slot_record(w, STN, PAR.OP.TE.v, 1.0, BUF);
+        slot_record(w, STP, PAR.OP.TE.v, 1.0, BUF);
+    }
+    append_group(w.finish());
+}
