@@ -10,22 +10,15 @@
 
 #include "continuity/continuity.h"
 #include "physics/scaling.h"
+#include "support/globals_guard.h"
+#include "support/ieee_limits.h"
 
 namespace {
 
 // The limits of 64-bit IEEE arithmetic, as the run finds them.
-class Bernoulli : public ::testing::Test {
+class Bernoulli : public support::GuardedTest {
 protected:
-    void SetUp() override {
-        saved_ = LIM;
-        LIM.EPSM = std::ldexp(1.0, -52);
-        LIM.XMIN = std::ldexp(1.0, -1022);
-        LIM.XEXP = -std::log(LIM.XMIN);
-        LIM.XERF = std::sqrt(LIM.XEXP);
-        double epsm = 0.0, xmin = 0.0;
-        LIMITS(epsm, xmin, LIM.XBER);  // the bisection of the run
-    }
-    void TearDown() override { LIM = saved_; }
+    void SetUp() override { support::set_ieee_limits(); }
 
     // B(x) and B(-x) of one argument.
     static void weights(double x, double& bx, double& bmx) {
@@ -34,9 +27,6 @@ protected:
         bx = u;
         bmx = v;
     }
-
-private:
-    NumericLimits saved_;
 };
 
 // x/(e^x - 1) in extended precision; expm1 has no cancellation near zero.

@@ -14,6 +14,8 @@
 #include "input/params.h"
 #include "physics/scaling.h"
 #include "run/sp.h"
+#include "support/globals_guard.h"
+#include "support/hand_grid.h"
 
 namespace {
 
@@ -53,32 +55,8 @@ constexpr int IXJS = 5, IXJD = 11;  // the junction columns of the test doping
 void build_grid(bool lsoi) {
     std::vector<double> y = YLINES;
     if (lsoi) y.push_back(3.0);
-    GRD.NX = NX;
-    GRD.NY = static_cast<short>(y.size());
-    GRD.NXNY = GRD.NX * GRD.NY;
-    for (int i = 1; i <= NX; ++i) GRD.X(i) = XLINES[i - 1];
-    for (int j = 1; j <= GRD.NY; ++j) GRD.Y(j) = y[j - 1];
-    for (int i = 1; i < NX; ++i) GRD.HX(i) = GRD.X(i + 1) - GRD.X(i);
-    for (int j = 1; j < GRD.NY; ++j) GRD.HY(j) = GRD.Y(j + 1) - GRD.Y(j);
-    GRD.X2(1) = GRD.HX(1);
-    GRD.X2(NX) = GRD.HX(NX - 1);
-    for (int i = 2; i < NX; ++i) GRD.X2(i) = GRD.HX(i - 1) + GRD.HX(i);
-    GRD.Y2(1) = GRD.HY(1);
-    GRD.Y2(GRD.NY) = GRD.HY(GRD.NY - 1);
-    for (int j = 2; j < GRD.NY; ++j) GRD.Y2(j) = GRD.HY(j - 1) + GRD.HY(j);
-    GRD.Y2(JSURF) = GRD.HY(JSURF);
-    if (lsoi) GRD.Y2(JBOT) = GRD.HY(JBOT - 1);
-    GRD.IXSC = IXSC;
-    GRD.IXG1 = IXG1;
-    GRD.IXG2 = IXG2;
-    GRD.IXDC = IXDC;
-    GRD.JGATE = JGATE;
-    GRD.JSURF = JSURF;
-    GRD.JBOT = JBOT;
-    GRD.NYSI = NYSI;
-    GRD.NPSI = NX * NYSI;
-    GRD.NPOX = NX * (JSURF - 1);
-    SCL.LSOI = lsoi;
+    const short jbot = lsoi ? JBOT : 0;  // 0: bulk silicon down to the last row
+    support::hand_grid(XLINES, y, {IXSC, IXG1, IXG2, IXDC, JGATE, JSURF, jbot});
 }
 
 // Scaled units of a 300 K device and the parameters the routines read.
@@ -119,26 +97,10 @@ double psi_eq(double c) { return std::asinh(c / (2 * NI)); }
 
 // Fixture: the device above, the global records saved and restored, a fresh
 // slot file, and the arrays of one call.
-class Device : public ::testing::Test {
+class Device : public support::GuardedTest {
 protected:
-    void SetUp() override {
-        grd0 = GRD;
-        par0 = PAR;
-        scl0 = SCL;
-        lim0 = LIM;
-        sim0 = SIM;
-        kslot0 = KSLOT;
-        setup(false);
-    }
-    void TearDown() override {
-        SLTDEL();
-        GRD = grd0;
-        PAR = par0;
-        SCL = scl0;
-        LIM = lim0;
-        SIM = sim0;
-        KSLOT = kslot0;
-    }
+    void SetUp() override { setup(false); }
+    void TearDown() override { SLTDEL(); }
 
     // Rebuilds everything, with or without the silicon film.
     void setup(bool lsoi) {
@@ -191,12 +153,6 @@ protected:
     }
 
     std::vector<double> psi, cn, cp, cnet;
-    Grid grd0;
-    Params par0;
-    Scales scl0;
-    NumericLimits lim0;
-    SimState sim0;
-    Vec1<int, NSLOTS> kslot0;
 };
 
 // ---------------------------------------------------------------- CCNET

@@ -3,6 +3,7 @@
 
 #include "control/work_area.h"
 #include "grid/grid.h"
+#include "support/globals_guard.h"
 
 namespace {
 
@@ -13,10 +14,13 @@ void set_grid(short nx, short ny) {
     MEMRY();
 }
 
+// The tests change the grid size and the work area; both are restored afterwards.
+class WorkArea : public support::GuardedTest {};
+
 }  // namespace
 
 // The largest grid, 66 x 66, fills the work area exactly.
-TEST(WorkArea, LargestGridFillsWorkExactly) {
+TEST_F(WorkArea, LargestGridFillsWorkExactly) {
     set_grid(66, 66);
     EXPECT_EQ(IPTR(1), 1);
     EXPECT_EQ(IPTR(10) + 4356 - 1, WORKSIZE);
@@ -27,7 +31,7 @@ TEST(WorkArea, LargestGridFillsWorkExactly) {
 
 // Sections follow each other without gaps or overlaps, NXNY elements each,
 // and move when the grid changes.
-TEST(WorkArea, SectionsTileTheGrid) {
+TEST_F(WorkArea, SectionsTileTheGrid) {
     for (auto [nx, ny] : {std::pair<short, short>{5, 4}, {66, 30}, {7, 66}}) {
         set_grid(nx, ny);
         const int nxny = nx * ny;
@@ -41,7 +45,7 @@ TEST(WorkArea, SectionsTileTheGrid) {
 }
 
 // Writing through one section touches only that section's part of WORK.
-TEST(WorkArea, SectionViewsAreDisjoint) {
+TEST_F(WorkArea, SectionViewsAreDisjoint) {
     set_grid(6, 5);
     for (int i = 1; i <= 10 * 30; ++i) WORK[i - 1] = 0.0;
     Arr1<double> third = work_section(3);
@@ -53,7 +57,7 @@ TEST(WorkArea, SectionViewsAreDisjoint) {
 }
 
 // Before any file exists every slot is absent.
-TEST(WorkArea, SlotsStartAbsent) {
+TEST_F(WorkArea, SlotsStartAbsent) {
     EXPECT_EQ(KSLOT(SBMLN), -1);
     EXPECT_EQ(KSLOT(SHIS3), -1);
     EXPECT_EQ(SHIS3, NSLOTS);

@@ -8,6 +8,7 @@
 
 #include "grid/grid_test_device.h"
 #include "run/run.h"
+#include "support/globals_guard.h"
 
 using namespace grid_test;
 
@@ -65,6 +66,11 @@ std::vector<double> join(std::vector<double> a, const std::vector<double>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
+
+// The tests that set the device records restore them afterwards.
+class GridX : public support::GuardedTest {};
+class GridY : public support::GuardedTest {};
+class GridCapacity : public support::GuardedTest {};
 
 }  // namespace
 
@@ -173,7 +179,7 @@ TEST(GridC, RatioRuleExceptBelowTheMinimumSpacingOrAtCapacity) {
 
 // Cases of the localised interface charge on the 1 um device: which lines
 // the case adds and whether the channel is pre-divided into sixths.
-TEST(GridX, LocalisedChargeCases) {
+TEST_F(GridX, LocalisedChargeCases) {
     const double a = S, b = S;
     const double wide = 5e-5 / L0, normal = sp(1e-5f) / L0, narrow = sp(1e-6f) / L0;
     const double hS = std::min(normal, a / 4), hG = std::min(normal, L / 6);
@@ -246,14 +252,14 @@ TEST(GridX, LocalisedChargeCases) {
 }
 
 // The lateral offset of the profile widens both contact regions by |o|.
-TEST(GridX, ProfileOffsetWidensTheContactRegions) {
+TEST_F(GridX, ProfileOffsetWidensTheContactRegions) {
     set_device();
     PAR.PR.XO.v = 0.5;
     GRID();
     for (double x : {-(S + 0.5), L + S + 0.5}) EXPECT_NE(line_index(GRD.X, GRD.NX, x), 0) << x;
 }
 
-TEST(GridY, BulkDeviceLines) {
+TEST_F(GridY, BulkDeviceLines) {
     set_device();
     GRID();
     const short n = GRD.NY;
@@ -273,25 +279,21 @@ TEST(GridY, BulkDeviceLines) {
     expect_ratio_rule(GRD.HY, n, HMIN, "bulk");
 }
 
-TEST(GridY, FilmLines) {
-    set_device();
-    const double F = 1e-5 / L0, B = 1e-4 / L0;
-    SCL.LSOI = true;
-    PAR.DE.F.v = F;
-    PAR.DE.B.v = B;
+TEST_F(GridY, FilmLines) {
+    set_film_device();
     GRID();
     const short n = GRD.NY;
     double vs = TOX;
     do vs /= R;
     while (vs > HMIN);
-    const int jf = line_index(GRD.Y, n, F);
+    const int jf = line_index(GRD.Y, n, FILM);
     ASSERT_NE(jf, 0);
-    EXPECT_EQ(GRD.Y(n), F + B);
+    EXPECT_EQ(GRD.Y(n), FILM + BOX);
     // Both spacings at the film bottom are R vs; one is a difference of
-    // numbers near F, hence the allowance of a few ulps of F.
-    EXPECT_NEAR(GRD.HY(jf - 1), R * vs, 1e-14 * F) << "above the film bottom";
-    EXPECT_NEAR(GRD.HY(jf), R * vs, 1e-14 * F) << "below the film bottom";
-    EXPECT_LT(GRD.Y(n - 1), F + B);
+    // numbers near the film bottom, hence the allowance of a few ulps of its depth.
+    EXPECT_NEAR(GRD.HY(jf - 1), R * vs, 1e-14 * FILM) << "above the film bottom";
+    EXPECT_NEAR(GRD.HY(jf), R * vs, 1e-14 * FILM) << "below the film bottom";
+    EXPECT_LT(GRD.Y(n - 1), FILM + BOX);
     expect_lines_consistent(GRD.Y, GRD.HY, n, "film");
     expect_ratio_rule(GRD.HY, n, HMIN, "film");
 }
@@ -299,7 +301,7 @@ TEST(GridY, FilmLines) {
 // Extreme geometries within the accepted ranges stay within 66 lines and
 // keep every structural line; when the capacity stops the refinement the
 // ratio rule may stay unfulfilled.
-TEST(GridCapacity, ExtremeGeometries) {
+TEST_F(GridCapacity, ExtremeGeometries) {
     struct Case {
         const char* what;
         double L, T, S, F, B, xc, wc;
@@ -343,7 +345,7 @@ TEST(GridCapacity, ExtremeGeometries) {
 
 // Lines beyond the capacity cannot be held: an absurd film depth (accepted
 // with a caution) ends the run instead of overrunning the line arrays.
-TEST(GridCapacity, TooManyDepthLinesEndTheRun) {
+TEST_F(GridCapacity, TooManyDepthLinesEndTheRun) {
     set_device();
     SCL.LSOI = true;
     PAR.DE.F.v = 1 / L0;

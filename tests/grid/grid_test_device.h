@@ -18,6 +18,8 @@ inline const double TOX = 2e-6 / L0;        // 20 nm gate oxide
 inline const double S = 10 * TOX;           // source and drain lengths from their default
 inline const double HMIN = R * 1e-7 / L0;   // minimum spacing
 inline const double BULK = 1e-4 / L0;       // depth of the bulk grid
+inline const double FILM = 1e-5 / L0;       // silicon film of 100 nm
+inline const double BOX = 1e-4 / L0;        // buried insulator of 1 um under the film
 
 // Fresh records holding the scaled device: no offset, no film, no localised charge.
 inline void set_device() {
@@ -34,6 +36,15 @@ inline void set_device() {
     PAR.DE.D.v = S;
     PAR.IN.SI.v = sp(1e-5f) / L0;
     PAR.IN.XI.v = -2;
+}
+
+// The device above on a silicon film of thickness FILM over a buried
+// insulator of thickness BOX.
+inline void set_film_device() {
+    set_device();
+    SCL.LSOI = true;
+    PAR.DE.F.v = FILM;
+    PAR.DE.B.v = BOX;
 }
 
 // Index of the line exactly at v among the n lines X, 0 if there is none.

@@ -4,9 +4,13 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <vector>
 
 #include "grid/grid_test_device.h"
 #include "run/run.h"
+#include "support/deck_device.h"
+#include "support/globals_guard.h"
+#include "support/hand_grid.h"
 
 using namespace grid_test;
 
@@ -37,9 +41,13 @@ short fimile_stop_code() {
     return -1;
 }
 
+// The lookup tests set the device records by hand and restore them afterwards.
+class Fimilh : public support::GuardedTest {};
+class Fimile : public support::GuardedTest {};
+
 }  // namespace
 
-TEST(Fimilh, FindsTheFirstLineWithinTheRelativePrecision) {
+TEST_F(Fimilh, FindsTheFirstLineWithinTheRelativePrecision) {
     LIM.EPSM = EPSM;
     const double v = 1e-3;
     const double up = std::nextafter(v, 1.0), down = std::nextafter(v, 0.0);
@@ -68,7 +76,7 @@ TEST(Fimilh, FindsTheFirstLineWithinTheRelativePrecision) {
     EXPECT_EQ(lookup(2.0, {1.0, 2.0}, 1), 0) << "only the first n lines are searched";
 }
 
-TEST(Fimile, BulkDeviceIndicesCountsAndBoxSums) {
+TEST_F(Fimile, BulkDeviceIndicesCountsAndBoxSums) {
     set_device();
     PAR.IN.XI.v = L / 2;  // a charge in the channel puts extra lines under the gate
     GRID();
@@ -106,16 +114,12 @@ TEST(Fimile, BulkDeviceIndicesCountsAndBoxSums) {
     EXPECT_NEAR(sy, 2 * ey - g.HY(g.JSURF - 1), 1e-13 * ey);
 }
 
-TEST(Fimile, FilmDeviceEndsTheSiliconAtTheFilmBottom) {
-    set_device();
-    const double F = 1e-5 / L0, B = 1e-4 / L0;
-    SCL.LSOI = true;
-    PAR.DE.F.v = F;
-    PAR.DE.B.v = B;
+TEST_F(Fimile, FilmDeviceEndsTheSiliconAtTheFilmBottom) {
+    set_film_device();
     GRID();
     FIMILE();
     const Grid& g = GRD;
-    EXPECT_EQ(g.Y(g.JBOT), F);
+    EXPECT_EQ(g.Y(g.JBOT), FILM);
     EXPECT_LT(g.JBOT, g.NY) << "rows of the buried insulator below the film";
     EXPECT_EQ(g.NYSI, g.JBOT - g.JSURF + 1);
     EXPECT_EQ(g.NPSI, g.NYSI * g.NX);
@@ -129,8 +133,35 @@ TEST(Fimile, FilmDeviceEndsTheSiliconAtTheFilmBottom) {
     EXPECT_EQ(g.Y2(g.NY), g.HY(g.NY - 1));
 }
 
+// The hand-made grids of the other tests follow the lookup: the lines and
+// structural indices FIMILE finds give, by hand, the very same record.
+TEST_F(Fimile, HandGridMatchesTheLookup) {
+    for (const bool film : {false, true}) {
+        film ? set_film_device() : set_device();
+        GRID();
+        FIMILE();
+        const Grid f = GRD;
+        const std::vector<double> x(f.X.a, f.X.a + f.NX), y(f.Y.a, f.Y.a + f.NY);
+        support::hand_grid(x, y, {f.IXSC, f.IXG1, f.IXG2, f.IXDC, f.JGATE, f.JSURF,
+                                  film ? f.JBOT : short{0}});
+        const Grid& h = GRD;
+        const char* what = film ? "film" : "bulk";
+        EXPECT_EQ(SCL.LSOI, film) << what;
+        const short hand[] = {h.NX, h.NY, h.IXSC, h.IXG1, h.IXG2, h.IXDC, h.JGATE, h.JSURF, h.JBOT, h.NYSI};
+        const short found[] = {f.NX, f.NY, f.IXSC, f.IXG1, f.IXG2, f.IXDC, f.JGATE, f.JSURF, f.JBOT, f.NYSI};
+        for (int k = 0; k < 10; ++k) EXPECT_EQ(hand[k], found[k]) << what << " index " << k;
+        const int hand_counts[] = {h.NXNY, h.NPSI, h.NPOX, h.NPSIX, h.NPSIF, h.NPJBOT};
+        const int found_counts[] = {f.NXNY, f.NPSI, f.NPOX, f.NPSIX, f.NPSIF, f.NPJBOT};
+        for (int k = 0; k < 6; ++k) EXPECT_EQ(hand_counts[k], found_counts[k]) << what << " count " << k;
+        for (int i = 1; i < f.NX; ++i) EXPECT_EQ(h.HX(i), f.HX(i)) << what << " HX " << i;
+        for (int j = 1; j < f.NY; ++j) EXPECT_EQ(h.HY(j), f.HY(j)) << what << " HY " << j;
+        for (int i = 1; i <= f.NX; ++i) EXPECT_EQ(h.X2(i), f.X2(i)) << what << " X2 " << i;
+        for (int j = 1; j <= f.NY; ++j) EXPECT_EQ(h.Y2(j), f.Y2(j)) << what << " Y2 " << j;
+    }
+}
+
 // The profile offset moves the contact edges outward; the lookup must follow.
-TEST(Fimile, ContactEdgesIncludeTheProfileOffset) {
+TEST_F(Fimile, ContactEdgesIncludeTheProfileOffset) {
     set_device();
     PAR.PR.XO.v = 0.75;
     GRID();
@@ -139,7 +170,7 @@ TEST(Fimile, ContactEdgesIncludeTheProfileOffset) {
     EXPECT_EQ(GRD.X(GRD.IXDC), L + S + 0.75);
 }
 
-TEST(Fimile, LostStructuralLineStopsTheRun) {
+TEST_F(Fimile, LostStructuralLineStopsTheRun) {
     struct Case {
         const char* what;
         bool x;        // line in x (else in y)
@@ -166,14 +197,8 @@ TEST(Fimile, LostStructuralLineStopsTheRun) {
 // A charge given at -0.05 um, left of -L0 in scaled units, is still resolved
 // by lines at -hS and -2 hS (the near-gate-edge case), and the negative
 // profile offset widens both contact regions by its magnitude.
-TEST(Fimile, GridOfAScaledDeck) {
-    PDATA();
-    PAR.DE.C.v = 1;
-    PAR.DE.L.v = 1e-4;
-    PAR.DE.T.v = 2e-6;
-    PAR.DE.W.v = 1e-3;
-    PAR.PR.NB.v = 1e16;
-    PAR.PR.NS.v = 1e20;
+TEST_F(Fimile, GridOfAScaledDeck) {
+    support::set_deck_device();
     PAR.PR.XO.v = -1e-5;
     PAR.PR.XO.occ = true;
     PAR.IN.XI.v = -5e-6;

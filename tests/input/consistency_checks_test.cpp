@@ -46,11 +46,9 @@ struct Case {
 void check(const Case& c) {
     accepted_state();
     c.change();
-    std::ostringstream listing;
-    bind_channel(CH_LISTING, &listing);
+    deck_fixture::Channels channels;
     CLASH();
-    bind_channel(CH_LISTING, nullptr);
-    EXPECT_EQ(deck_fixture::records(listing.str()), c.messages) << c.what;
+    EXPECT_EQ(deck_fixture::records(channels.listing.str()), c.messages) << c.what;
     EXPECT_EQ(RUN.occurrence_errors, c.occurrence) << c.what;
     EXPECT_EQ(RUN.physical_errors, c.physical) << c.what;
     EXPECT_EQ(RUN.syntax_errors, 0) << c.what;

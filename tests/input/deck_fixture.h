@@ -10,6 +10,7 @@
 #include "input/input.h"
 #include "input/params.h"
 #include "run/run.h"
+#include "support/channels.h"
 
 namespace deck_fixture {
 
@@ -29,20 +30,7 @@ inline std::vector<std::string> records(const std::string& text) {
 }
 
 // Binds channels 15, 16 and 17 for the lifetime of the object.
-struct Channels {
-    std::istringstream deck;
-    std::ostringstream listing, reference;
-    explicit Channels(const std::string& text) : deck(text) {
-        bind_input_channel(CH_DECK, &deck);
-        bind_channel(CH_LISTING, &listing);
-        bind_channel(CH_REFERENCE, &reference);
-    }
-    ~Channels() {
-        bind_input_channel(CH_DECK, nullptr);
-        bind_channel(CH_LISTING, nullptr);
-        bind_channel(CH_REFERENCE, nullptr);
-    }
-};
+using Channels = support::BoundChannels;
 
 // What one input phase produced.
 struct DeckRun {

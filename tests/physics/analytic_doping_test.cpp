@@ -14,12 +14,13 @@
 #include "physics/doping.h"
 #include "run/run.h"
 #include "run/sp.h"
+#include "support/globals_guard.h"
 
 namespace {
 
 using Profile = std::function<double(double x, double y)>;
 
-class AnalyticDoping : public ::testing::Test {
+class AnalyticDoping : public support::GuardedTest {
 protected:
     std::vector<double> nd, na, fx, fy, w;
 
@@ -44,7 +45,6 @@ protected:
         fy.assign(66, 0.0);
         w.assign(3 * 4356, 0.0);
     }
-    void TearDown() override { doping_test::reset_records(); }
 
     // Profile implant k of the PROFILE statement.
     static void profile_implant(int k, short element, double dose, double kev) {

@@ -5,13 +5,13 @@
 
 #include "doping_setup.h"
 #include "physics/doping.h"
+#include "support/globals_guard.h"
 
 namespace {
 
-class ComplementaryError : public ::testing::Test {
+class ComplementaryError : public support::GuardedTest {
 protected:
     void SetUp() override { doping_test::reset_records(); }
-    void TearDown() override { doping_test::reset_records(); }
 };
 
 // OERFC serves every argument; it is accurate to 1e-8 relative wherever erfc(x)

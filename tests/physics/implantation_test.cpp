@@ -8,13 +8,13 @@
 #include "physics/doping.h"
 #include "run/run.h"
 #include "run/sp.h"
+#include "support/globals_guard.h"
 
 namespace {
 
-class Implantation : public ::testing::Test {
+class Implantation : public support::GuardedTest {
 protected:
     void SetUp() override { doping_test::reset_records(); }
-    void TearDown() override { doping_test::reset_records(); }
 };
 
 TEST_F(Implantation, RangesInSiliconAt100keV) {

@@ -7,12 +7,13 @@
 
 #include "doping_setup.h"
 #include "physics/doping.h"
+#include "support/globals_guard.h"
 
 namespace {
 
 constexpr double UM = 1e-4 / doping_test::L0;  // one micrometre, scaled
 
-class Junctions : public ::testing::Test {
+class Junctions : public support::GuardedTest {
 protected:
     std::vector<double> c;
 
@@ -27,7 +28,6 @@ protected:
         SCL.D1 = SCL.D2 = 0.25 * UM;
         fill([](double x, double y) { return std::max(source(x, y), drain(x, y)); });
     }
-    void TearDown() override { doping_test::reset_records(); }
 
     // Rectangular source and drain, positive inside, negative outside, linear
     // near their edges: source up to x = 0.02 um and y = 0.17 um, drain from

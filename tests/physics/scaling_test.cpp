@@ -11,39 +11,35 @@
 #include "physics/printed_digits.h"
 #include "physics/scaling.h"
 #include "run/run.h"
+#include "support/channels.h"
+#include "support/deck_device.h"
+#include "support/globals_guard.h"
 
 namespace {
 
 // A minimal accepted device in physical units: 1 um channel, 20 nm oxide,
-// 10 um wide, with the rest of the parameters at their defaults.
-class Normal : public ::testing::Test {
+// 10 um wide, with the rest of the parameters at their defaults; the reference
+// file captured, the shared records restored afterwards.
+class Normal : public support::GuardedTest {
 protected:
     void SetUp() override {
         PAR = Params{};
         LIM = NumericLimits{};
         SCL = Scales{};
-        PDATA();
-        PAR.DE.C.v = 1;
-        PAR.DE.L.v = 1e-4;
-        PAR.DE.T.v = 2e-6;
-        PAR.DE.W.v = 1e-3;
-        PAR.PR.NB.v = 1e16;
-        PAR.PR.NS.v = 1e20;
+        support::set_deck_device();
         PAR.BI.UD.v = 1.0;
         PAR.BI.UG.v = 2.0;
-        reference.str("");
-        bind_channel(CH_REFERENCE, &reference);
+        channels.reference.str("");
     }
-    void TearDown() override { bind_channel(CH_REFERENCE, nullptr); }
 
     std::vector<std::string> reference_lines() const {
         std::vector<std::string> lines;
-        std::istringstream in(reference.str());
+        std::istringstream in(channels.reference.str());
         for (std::string line; std::getline(in, line);) lines.push_back(line);
         return lines;
     }
 
-    std::ostringstream reference;
+    support::BoundChannels channels;
 };
 
 double relative(double got, double want) { return std::fabs(got / want - 1.0); }

@@ -14,6 +14,7 @@
 #include "grid/grid.h"
 #include "physics/scaling.h"
 #include "poisson/newton_step.h"
+#include "support/globals_guard.h"
 
 namespace {
 
@@ -23,12 +24,9 @@ Arr1<double> view(Vec& v) { return Arr1<double>(v.data(), static_cast<int>(v.siz
 
 // A 4 x 3 grid, a fresh slot file holding the starting potential in SPSI, and
 // empty extrapolation history. The shared records are restored afterwards.
-class Extrapolation : public ::testing::Test {
+class Extrapolation : public support::GuardedTest {
 protected:
     static constexpr int NX = 4, NY = 3, NXNY = NX * NY;
-    Grid saved_grid = GRD;
-    SimState saved_sim = SIM;
-    NumericLimits saved_lim = LIM;
     Vec W = Vec(NXNY);
     std::mt19937 rng{20240611};
 
@@ -43,13 +41,7 @@ protected:
         Vec psi0 = random_vector(1.0);
         SLTPUT(view(psi0), KSLOT(SPSI), NXNY);
     }
-    void TearDown() override {
-        SLTDEL();
-        for (int i = 1; i <= NSLOTS; ++i) KSLOT(i) = -1;
-        GRD = saved_grid;
-        SIM = saved_sim;
-        LIM = saved_lim;
-    }
+    void TearDown() override { SLTDEL(); }
 
     Vec random_vector(double scale) {
         std::uniform_real_distribution<double> u(-scale, scale);

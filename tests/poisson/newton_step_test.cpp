@@ -20,6 +20,7 @@
 #include "physics/scaling.h"
 #include "poisson/newton_step.h"
 #include "poisson/poisson_assembly.h"
+#include "support/globals_guard.h"
 
 namespace {
 
@@ -42,17 +43,13 @@ std::string long_channel_deck(const std::string& gate_voltage, const std::string
 
 // The initial processing and the initial solution of the first bias point on
 // the deck's first grid, then the Poisson coefficients, as the two-dimensional
-// level finds them: sections 1 to 4 hold PSI, CN, CP, CNET.
-class PoissonStep : public ::testing::Test {
+// level finds them: sections 1 to 4 hold PSI, CN, CP, CNET. The shared records
+// are restored afterwards.
+class PoissonStep : public support::GuardedTest {
 protected:
-    SimState saved_sim = SIM;
     Vec cnet;  // net doping of the silicon nodes
 
-    void TearDown() override {
-        SLTDEL();
-        for (int k = 1; k <= NSLOTS; ++k) KSLOT(k) = -1;
-        SIM = saved_sim;
-    }
+    void TearDown() override { SLTDEL(); }
 
     void set_up(const std::string& deck) {
         const deck_fixture::DeckRun run = deck_fixture::run_deck(deck);

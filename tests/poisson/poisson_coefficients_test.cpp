@@ -15,6 +15,8 @@
 #include "input/params.h"
 #include "physics/scaling.h"
 #include "poisson/poisson_assembly.h"
+#include "support/globals_guard.h"
+#include "support/hand_grid.h"
 
 namespace {
 
@@ -33,33 +35,7 @@ const std::vector<double> YSOI = {-4.0, -2.0, -0.8, 0.0, 0.5, 1.5, 2.5, 4.0};
 
 // Sets the grid record as the grid generator would for these lines.
 void set_grid(bool soi) {
-    const std::vector<double>& y = soi ? YSOI : YBULK;
-    Grid& g = GRD;
-    g = Grid{};
-    g.NX = static_cast<short>(XLINES.size());
-    g.NY = static_cast<short>(y.size());
-    g.NXNY = g.NX * g.NY;
-    for (int i = 1; i <= g.NX; ++i) g.X(i) = XLINES[i - 1];
-    for (int j = 1; j <= g.NY; ++j) g.Y(j) = y[j - 1];
-    for (int i = 1; i <= g.NX - 1; ++i) g.HX(i) = g.X(i + 1) - g.X(i);
-    for (int j = 1; j <= g.NY - 1; ++j) g.HY(j) = g.Y(j + 1) - g.Y(j);
-    g.IXSC = 2;
-    g.IXG1 = 4;
-    g.IXG2 = 6;
-    g.IXDC = 8;
-    g.JGATE = 2;
-    g.JSURF = 4;
-    g.JBOT = soi ? 6 : g.NY;
-    g.NYSI = static_cast<short>(g.JBOT - g.JSURF + 1);
-    g.NPSI = g.NYSI * g.NX;
-    g.NPOX = g.NX * (g.JSURF - 1);
-    for (int i = 1; i <= g.NX; ++i)
-        g.X2(i) = (i > 1 ? g.HX(i - 1) : 0.0) + (i < g.NX ? g.HX(i) : 0.0);
-    for (int j = 1; j <= g.NY; ++j)
-        g.Y2(j) = (j > 1 ? g.HY(j - 1) : 0.0) + (j < g.NY ? g.HY(j) : 0.0);
-    g.Y2(g.JSURF) = g.HY(g.JSURF);               // silicon side only
-    if (soi) g.Y2(g.JBOT) = g.HY(g.JBOT - 1);    // silicon side only
-    SCL.LSOI = soi;
+    support::hand_grid(XLINES, soi ? YSOI : YBULK, {2, 4, 6, 8, 2, 4, static_cast<short>(soi ? 6 : 0)});
 }
 
 // Full-grid work arrays of the Newton system.
@@ -76,14 +52,9 @@ Arr1<double> view(std::vector<double>& v) { return Arr1<double>(v.data(), static
 int node(int i, int j) { return i + (j - 1) * GRD.NX; }  // 1-based node number
 
 // Shared records set by hand, a fresh slot file, and restoration afterwards.
-class PoissonSystem : public ::testing::Test {
+class PoissonSystem : public support::GuardedTest {
 protected:
     void SetUp() override {
-        par_ = PAR;
-        scl_ = SCL;
-        grd_ = GRD;
-        lim_ = LIM;
-        kslot_ = KSLOT;
         SCL.UT = UT;
         SCL.C0 = C0;
         SCL.EG = 1.12;
@@ -102,11 +73,6 @@ protected:
     }
     void TearDown() override {
         if (open_) SLTDEL();
-        PAR = par_;
-        SCL = scl_;
-        GRD = grd_;
-        LIM = lim_;
-        KSLOT = kslot_;
     }
     // Grid, fresh slot file and the geometric coefficients in their slots.
     void build(bool soi) {
@@ -144,11 +110,6 @@ protected:
     }
 
 private:
-    Params par_;
-    Scales scl_;
-    Grid grd_;
-    NumericLimits lim_;
-    Vec1<int, NSLOTS> kslot_;
     bool open_ = false;
 };
 

@@ -13,6 +13,7 @@
 #include "physics/scaling.h"
 #include "poisson/poisson_assembly.h"
 #include "run/sp.h"
+#include "support/globals_guard.h"
 
 namespace {
 
@@ -26,14 +27,11 @@ constexpr double NVPHYS = 3.10e19 / C0;
 
 double per_cm3(double c) { return c / C0; }
 
-// Saves and restores the shared records that the tests set by hand.
-class SpaceCharge : public ::testing::Test {
+// The scales and parameters of the device, set by hand (the shared records are
+// restored afterwards).
+class SpaceCharge : public support::GuardedTest {
 protected:
     void SetUp() override {
-        par_ = PAR;
-        scl_ = SCL;
-        grd_ = GRD;
-        kslot_ = KSLOT;
         SCL.UT = UT;
         SCL.C0 = C0;
         SCL.NC = NCPHYS;
@@ -44,21 +42,9 @@ protected:
         PAR.OP.EA.v = -1.0;
         for (int k = 1; k <= NSLOTS; ++k) KSLOT(k) = -1;
     }
-    void TearDown() override {
-        PAR = par_;
-        SCL = scl_;
-        GRD = grd_;
-        KSLOT = kslot_;
-    }
     // Donor and acceptor factors of 45 meV levels, as the scaling step forms them.
     static double gd() { return 2.0 * std::exp(0.045 / UT); }
     static double ga() { return 4.0 * std::exp(0.045 / UT); }
-
-private:
-    Params par_;
-    Scales scl_;
-    Grid grd_;
-    Vec1<int, NSLOTS> kslot_;
 };
 
 // The blend limits as the routine forms them from their single-precision literals.

@@ -5,22 +5,19 @@
 #include <sstream>
 
 #include "run/run.h"
+#include "support/channels.h"
+#include "support/globals_guard.h"
 
 namespace {
 
-// Captures channels 16 and 17 for one test and resets the run state.
-class RunControl : public ::testing::Test {
+// Captures channels 16 and 17 for one test and resets the run state (restored
+// afterwards).
+class RunControl : public support::GuardedTest {
 protected:
-    std::ostringstream listing, reference;
-    void SetUp() override {
-        RUN = RunState{};
-        bind_channel(CH_LISTING, &listing);
-        bind_channel(CH_REFERENCE, &reference);
-    }
-    void TearDown() override {
-        bind_channel(CH_LISTING, nullptr);
-        bind_channel(CH_REFERENCE, nullptr);
-    }
+    support::BoundChannels channels;
+    std::ostringstream& listing = channels.listing;
+    std::ostringstream& reference = channels.reference;
+    void SetUp() override { RUN = RunState{}; }
     // Runs ABTKAL and returns the stop message it ends with.
     static std::string stop_message(short code) {
         try {
