@@ -3,6 +3,7 @@
 #include "control/simulation_phase.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "control/grid_weights.h"
 #include "control/initial_solution.h"
@@ -119,6 +120,11 @@ void solve_bias_point() {}
 }  // namespace
 
 void SUB02() {
+    // A result file of an earlier run must not pass for this run's results.
+    if (PAR.EN.B.v) {
+        std::error_code ignored;
+        std::filesystem::remove(channel_path(CH_RESULT), ignored);
+    }
     SUB02A();
     StepCounters counters;
     do {

@@ -9,6 +9,7 @@
 #include "grid/grid.h"
 #include "input/params.h"
 #include "physics/scaling.h"
+#include "results/result_file.h"
 #include "results/results.h"
 #include "run/run.h"
 
@@ -191,8 +192,9 @@ void SUB02F() {
     maximum_lines();
     if (SIM.IERR != 1) result_lines();
     if (SIM.IERR != 1 && PAR.BI.capacitance) capacitance_report();
-    // TODO: with stop code 0 and the EN switch B, the result file is written here by BINAER
-    // (result file routines, not yet on main).
+    if (SIM.IERR == 0 && PAR.EN.B.v)
+        BINAER(work_section(1), work_section(2), work_section(3), work_section(4),
+               work_section(5), work_section(6), work_section(7));
     stop_messages();
     write_records(CH_REFERENCE, "(/1X,F9.3,1X,A)", {elapsed_seconds(), "OUTPUT PROCESSING"});
     print_array_tables(coordinates);
