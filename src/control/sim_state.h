@@ -41,5 +41,7 @@ struct SimState {
     double RESRMS = 0.0;      // area-weighted rms of the scaled Poisson residual
     short NHIST = 0;          // stored extrapolation vectors, 0..3
     short KHIST = 0;          // cyclic position of the newest stored vector, 1..3
+    // Model-level drivers.
+    short NBIAS = 0;          // one-dimensional levels completed in this run (bias-point index)
 };
 extern SimState SIM;

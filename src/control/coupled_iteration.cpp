@@ -1,0 +1,179 @@
+// The decoupled iteration of Poisson's equation and the two continuity
+// equations at one bias point, with its log on the reference file.
+#include <algorithm>
+#include <cmath>
+
+#include "continuity/continuity.h"
+#include "control/current_weights.h"
+#include "control/model_levels.h"
+#include "control/sim_state.h"
+#include "control/work_area.h"
+#include "grid/grid.h"
+#include "input/params.h"
+#include "physics/models.h"
+#include "physics/scaling.h"
+#include "poisson/newton_step.h"
+#include "poisson/poisson_assembly.h"
+#include "run/run.h"
+
+namespace {
+
+constexpr short MAXITER = 500;  // iterations of one call before it gives up
+
+// The log carries the bulk current at the avalanche levels of a bulk device.
+bool log_with_bulk() { return !SCL.LSOI && SIM.LEVEL >= 4; }
+
+// The potential from the first silicon node on (section 1 from element NPOX + 1).
+Arr1<double> silicon_potential() { return work_section(1).from(GRD.NPOX + 1); }
+
+// The arrays kept by a compaction, with their sections and counts, in storing order.
+struct KeptSlot {
+    int slot;
+    int section;
+    short count;
+};
+
+// Voltage change of the series-resistance corrections in the last step, in volts.
+double correction_change() {
+    return 0.1 * std::max(std::fabs(SIM.DVD - SIM.DVD0), std::fabs(SIM.DVS - SIM.DVS0)) * SCL.UT;
+}
+
+// The avalanche current has grown beyond twice the two-dimensional drain current.
+bool avalanche_runaway() {
+    return PAR.OP.PH.v && std::fabs(SCL.I0 * SIM.CURD2D) > 1.0e-6 &&
+           std::fabs(SIM.CURD(1) - SIM.CURD(2)) > 2.0 * std::fabs(SIM.CURD2D);
+}
+
+// Bernoulli weights and mobilities of the present solution.
+void update_coefficients(short KPASS) {
+    BERCO(silicon_potential(), work_section(2), work_section(3), work_section(4), work_section(5),
+          work_section(6), work_section(7), KPASS);
+    MOBIL(silicon_potential(), work_section(2), work_section(3), work_section(4), work_section(5),
+          work_section(6), work_section(7), work_section(8), work_section(9), work_section(10),
+          KPASS);
+}
+
+// One continuity step of carrier KC.
+void continuity_step(short KC) {
+    EQCON(silicon_potential(), work_section(2), work_section(3), work_section(4), work_section(5),
+          work_section(6), work_section(7), work_section(8), work_section(9), KC);
+}
+
+// One Poisson step; KIT receives the iterations of its linear solver.
+void poisson_step(short& KIT, bool& LFORCE) {
+    EQPOI(work_section(1), work_section(2), work_section(3), work_section(4), work_section(5),
+          work_section(6), work_section(7), work_section(8), work_section(9), KIT, LFORCE);
+}
+
+// New avalanche generation rate from the converged currents and fields.
+void update_generation() {
+    GENRAT(silicon_potential(), work_section(5), work_section(6), work_section(7),
+           work_section(8), work_section(9));
+}
+
+}  // namespace
+
+void write_iteration_header() {
+    if (log_with_bulk())
+        write_records(CH_REFERENCE,
+                      "(/'       CPU   IT  L-(MAJ)',                   '  L-(MIN)   L-(F)   "
+                      "L-(PSI) NIT    DRAIN     BULK')");
+    else
+        write_records(CH_REFERENCE,
+                      "(/'       CPU   IT  L-(MAJ)',                   '  L-(MIN)   L-(F)   "
+                      "L-(PSI) NIT    DRAIN')");
+}
+
+void write_iteration_line(short KIT) {
+    const short it = SIM.NHIST > 1 ? static_cast<short>(-SIM.ITER) : SIM.ITER;
+    const double drain = -(SIM.CURD(2) - SIM.CURD(1)) * SCL.I0;
+    if (log_with_bulk()) {
+        const double bulk = -(SIM.CURB(2) - SIM.CURB(1)) * SCL.I0;
+        write_records(CH_REFERENCE, "(1X,F9.3,I5,1P4E9.1,I4,1P2E10.2)",
+                      {run_elapsed_seconds(), it, SIM.CNRMAJ, SIM.CNRMIN, SIM.RESMAX, SIM.DPSMAX,
+                       KIT, drain, bulk});
+    } else {
+        write_records(CH_REFERENCE, "(1X,F9.3,I5,1P4E9.1,I4,1PE10.2)",
+                      {run_elapsed_seconds(), it, SIM.CNRMAJ, SIM.CNRMIN, SIM.RESMAX, SIM.DPSMAX,
+                       KIT, drain});
+    }
+}
+
+bool iteration_converged() {
+    if (SIM.DPSMAX > LIM.EPSM) return false;
+    const double worst = std::max({SIM.RESMAX, correction_change(), SIM.CNRMIN, SIM.CNRMAJ});
+    return worst <= PAR.EN.E.v;
+}
+
+void compact_slot_file(bool LCOEF) {
+    const short nxny = static_cast<short>(GRD.NXNY), npsi = static_cast<short>(GRD.NPSI);
+    const KeptSlot solution[] = {
+        {SPSI, 1, nxny}, {SCN, 2, npsi}, {SCP, 3, npsi}, {SDON, 4, npsi}, {SACC, 5, npsi}};
+    const KeptSlot coefficients[] = {
+        {SCX, 6, nxny}, {SCY, 7, nxny}, {SDIAG, 8, nxny}, {SAREA, 9, static_cast<short>(npsi + GRD.NPOX)}};
+    for (const KeptSlot& k : solution) SLTGET(work_section(k.section), KSLOT(k.slot), k.count);
+    if (!LCOEF)
+        for (const KeptSlot& k : coefficients)
+            SLTGET(work_section(k.section), KSLOT(k.slot), k.count);
+    SLTDEL();
+    for (int k = 1; k <= NSLOTS; ++k) KSLOT(k) = -1;
+    SLTOPN(nxny);
+    for (const KeptSlot& k : solution) SLTPUT(work_section(k.section), KSLOT(k.slot), k.count);
+    if (!LCOEF)
+        for (const KeptSlot& k : coefficients)
+            SLTPUT(work_section(k.section), KSLOT(k.slot), k.count);
+}
+
+void SUB02I(bool LCOMP, bool LCOEF, short KPASS) {
+    if (SIM.ITER == 0) write_iteration_header();
+    if (LCOMP) compact_slot_file(LCOEF);
+    if (LCOEF) {
+        COEPOI(work_section(6), work_section(7), work_section(8), work_section(9));
+        WNRM();
+    }
+    SIM.RESMAX = 0.0;
+    SIM.NHIST = 0;
+    SIM.KHIST = 0;
+    short last_printed = SIM.ITER;
+    short last_converged = SIM.ITER;
+    bool generated = false;  // a generation rate has been computed in this call
+    bool force = true;       // the next Poisson step solves whatever its residual
+    for (;;) {
+        ++SIM.ITER;
+        update_coefficients(KPASS);
+        if (SIM.LEVEL == 5) {
+            // Carrier temperatures updated: iterate at the avalanche level only if they moved.
+            if (SIM.TCONV <= PAR.EN.T.v) return;
+            SIM.LEVEL = 4;
+            SIM.NHIST = 0;
+            SIM.KHIST = 0;
+            SIM.TCONV = 2.0 * PAR.EN.T.v;
+        }
+        continuity_step(2);
+        continuity_step(1);
+        short KIT = 0;
+        poisson_step(KIT, force);
+        if (SIM.ITER != last_printed) {
+            write_iteration_line(KIT);
+            last_printed = SIM.ITER;
+        }
+        if (SIM.ITER >= MAXITER) {
+            SIM.IERR = 2;
+            return;
+        }
+        if (!iteration_converged()) continue;
+        const bool quick = KSLOT(SGEN) != -1 && SIM.ITER <= last_converged + 2;
+        last_converged = SIM.ITER;
+        if (SIM.LEVEL < 4) return;
+        if (generated && quick) return;
+        if (avalanche_runaway()) {
+            SIM.IERR = 4;
+            return;
+        }
+        update_generation();
+        generated = true;
+        SIM.NHIST = 0;
+        SIM.KHIST = 0;
+        force = true;
+    }
+}

@@ -1,0 +1,241 @@
+// Drivers of the model levels of one bias point: the one-dimensional level with
+// its grid adaption and threshold search, the two-dimensional level, and the
+// avalanche level with the carrier-temperature passes.
+#include <algorithm>
+
+#include "control/grid_weights.h"
+#include "control/initial_solution.h"
+#include "control/interpolation.h"
+#include "control/model_levels.h"
+#include "control/sim_state.h"
+#include "control/work_area.h"
+#include "grid/grid.h"
+#include "input/params.h"
+#include "physics/doping.h"
+#include "physics/scaling.h"
+#include "results/threshold.h"
+#include "run/run.h"
+
+namespace {
+
+constexpr short MAXADAPT = 20;  // grid adaptions of one bias point
+
+// View of `count` elements of the work area from its 1-based index `start` on.
+Arr1<double> work_span(int start, int count) { return Arr1<double>(WORK + (start - 1), count); }
+
+// The grid before an adaption: its line counts and structural rows. Its lines
+// are kept in section 10, the x lines followed by the y lines.
+struct OldGrid {
+    short NX, NY, NYSI, JSURF;
+    int NXNY, NPSI;
+};
+
+// Saves the lines of the present grid in section 10 and returns its counts.
+OldGrid save_grid() {
+    Arr1<double> lines = work_section(10);
+    for (int i = 1; i <= GRD.NX; ++i) lines(i) = GRD.X(i);
+    for (int j = 1; j <= GRD.NY; ++j) lines(GRD.NX + j) = GRD.Y(j);
+    return {GRD.NX, GRD.NY, GRD.NYSI, GRD.JSURF, GRD.NXNY, GRD.NPSI};
+}
+
+// Grid weights of the present grid and solution into sections 5 (x intervals)
+// and 6 (y intervals). After a solution they start from the carrier-temperature
+// indicator the mobility model left in section 10.
+void grid_weights(bool solved) {
+    Arr1<double> wfx = work_section(5), wfy = work_section(6);
+    if (solved) {
+        const Arr1<double> indicator = work_section(10);
+        const short NX = GRD.NX, NY = GRD.NY, JSURF = GRD.JSURF, NYC = SIM.NYC;
+        for (int i = 1; i <= NX - 1; ++i) wfx(i) = indicator(i);
+        for (int j = 1; j <= NY - 1; ++j) wfy(j) = 0.0;
+        for (int j = JSURF; j <= JSURF + NYC - 2; ++j) wfy(j) = indicator(NX + j - JSURF);
+    }
+    SLTGET(work_section(1), KSLOT(SPSI), static_cast<short>(GRD.NXNY));
+    BWF1D(work_section(1), work_section(3), wfx, wfy, work_section(7), solved);
+}
+
+// Interpolates the potential and the channel-carrier density of the old grid
+// onto the present one and starts a new slot file with them (SPSI, SCN); the
+// work area is then partitioned for the present grid. Sections 8 and 9 of the
+// old partition take the derivatives; the results go to old section 2 when they
+// fit below section 8, otherwise beyond the ten old sections.
+void interpolate_solution(const OldGrid& old) {
+    const int need = GRD.NXNY + GRD.NPSI;
+    const int start = need <= 6 * old.NXNY ? IPTR(2) : NSECTIONS * old.NXNY + 1;
+    Arr1<double> psi_new = work_span(start, GRD.NXNY);
+    Arr1<double> cn_new = work_span(start + GRD.NXNY, GRD.NPSI);
+    const Arr1<double> lines = work_section(10);
+    Arr1<double> xo = lines.from(1), yo = lines.from(old.NX + 1);
+    double* f = work_section(1).data();
+    double* dx = work_section(8).data();
+    double* dy = work_section(9).data();
+    BICUB(xo, yo, Arr2<double>(f, old.NX, old.NY), Arr2<double>(dx, old.NX, old.NY),
+          Arr2<double>(dy, old.NX, old.NY), GRD.X.view(GRD.NX), GRD.Y.view(GRD.NY),
+          Arr2<double>(psi_new.data(), GRD.NX, GRD.NY), old.NX, old.NY, GRD.NX, GRD.NX, GRD.NY,
+          0.0, 0);
+    SLTGET(work_section(1), KSLOT(SCN), static_cast<short>(old.NPSI));
+    // The density is interpolated in its logarithm over the silicon rows only.
+    BICUB(xo, yo.from(old.JSURF), Arr2<double>(f, old.NX, old.NYSI),
+          Arr2<double>(dx, old.NX, old.NYSI), Arr2<double>(dy, old.NX, old.NYSI),
+          GRD.X.view(GRD.NX), GRD.Y.view(GRD.NY).from(GRD.JSURF),
+          Arr2<double>(cn_new.data(), GRD.NX, GRD.NYSI), old.NX, old.NYSI, GRD.NX, GRD.NX,
+          GRD.NYSI, 0.0, 1);
+    SLTDEL();
+    for (int k = 1; k <= NSLOTS; ++k) KSLOT(k) = -1;
+    SLTOPN(GRD.NXNY);
+    SLTPUT(psi_new, KSLOT(SPSI), static_cast<short>(GRD.NXNY));
+    SLTPUT(cn_new, KSLOT(SCN), static_cast<short>(GRD.NPSI));
+    MEMRY();
+}
+
+// Doping, net doping and junctions of the adapted grid, then the boundary values
+// and carrier densities of the interpolated solution. False when the doping
+// failed (SIM.IERR set).
+bool prepare_adapted_grid() {
+    const short npsi = static_cast<short>(GRD.NPSI);
+    compute_grid_doping();
+    SLTPUT(work_section(2), KSLOT(SDON), npsi);
+    SLTPUT(work_section(3), KSLOT(SACC), npsi);
+    if (SIM.IERR != 0) return false;
+    CCNET(work_section(2), work_section(2), work_section(3));
+    FIXJ(work_section(2));
+    if (SIM.IERR != 0) return false;
+    Arr1<double> psi = work_section(1), cn = work_section(3), cp = work_section(4);
+    Arr1<double> cnet = work_section(2);
+    SLTGET(psi, KSLOT(SPSI), static_cast<short>(GRD.NXNY));
+    SLTGET(cn, KSLOT(SCN), npsi);
+    // The bulk-resistance correction of the boundary values weighs the
+    // other-carrier density of the interior rows: set it before the contacts.
+    INITC(psi.from(GRD.NPOX + 1), cn, cp, cnet, 2);
+    BNDVAL(psi, cn, cp, cnet, true);
+    INITC(psi.from(GRD.NPOX + 1), cn, cp, cnet, 2);
+    return true;
+}
+
+// Boundary values for the gate voltage of the next threshold step.
+void apply_threshold_step() {
+    const short npsi = static_cast<short>(GRD.NPSI);
+    SLTGET(work_section(1), KSLOT(SPSI), static_cast<short>(GRD.NXNY));
+    SLTGET(work_section(2), KSLOT(SCN), npsi);
+    SLTGET(work_section(3), KSLOT(SCP), npsi);
+    SLTGET(work_section(4), KSLOT(SDON), npsi);
+    SLTGET(work_section(5), KSLOT(SACC), npsi);
+    CCNET(work_section(4), work_section(4), work_section(5));
+    BNDVAL(work_section(1), work_section(2), work_section(3), work_section(4), false);
+}
+
+}  // namespace
+
+double run_elapsed_seconds() {
+    double now = 0.0;
+    ZZZSEC(now);
+    return now - RUN.start_time;
+}
+
+void write_progress_line(std::string_view TEXT) {
+    write_records(CH_REFERENCE, "(/1X,F9.3,1X,A)", {run_elapsed_seconds(), TEXT});
+}
+
+void write_grid_summary() {
+    const Grid& g = GRD;
+    write_records(CH_REFERENCE, "(11X,A6,4(I3,A2),I3,A6,2(I3,A2),I3,A5,I3,A3,I3)",
+                  {"GRID (", g.IXSC, " +", g.IXG1 - g.IXSC - 1, " +", g.IXG2 - g.IXG1 + 1, " +",
+                   g.IXDC - g.IXG2 - 1, " +", g.NX - g.IXDC + 1, " ) * (", g.JSURF - 1, " +",
+                   g.NYSI, " +", g.NY - g.JBOT, " ) = ", g.NX, " *", g.NY});
+}
+
+void compute_grid_doping() {
+    const int second_vector = std::max<int>(MAXLINES, GRD.NX);
+    const int two_d = MAXLINES * MAXLINES;
+    CONCNT(work_section(2), work_section(3), work_span(IPTR(1), second_vector),
+           work_span(IPTR(1) + second_vector, GRD.NXNY), work_span(IPTR(4), two_d),
+           work_span(IPTR(4) + two_d, two_d), work_span(IPTR(4) + 2 * two_d, two_d));
+}
+
+void SUB02B() {
+    const bool GR = PAR.OP.GR.v;
+    write_progress_line("ITERATION FOR MODEL = 1-D");
+    SIM.LEVEL = 1;
+    short adaptions = 0, checks = 0;
+    double IPREV = 0.0;
+    bool THDONE = true;  // no threshold step pending
+    SIM.TCONV = 2.0 * PAR.EN.T.v;
+    bool solved = false;
+    bool DONE = false;   // the grid has been accepted
+    INIT(work_section(1), work_section(2), work_section(3), work_section(4));
+    if (SIM.IERR != 0) return;
+    for (;;) {
+        // Grid check against the present solution, and adaption.
+        if (adaptions > MAXADAPT || (GR && SIM.NBIAS != 0)) {
+            DONE = true;
+        } else {
+            grid_weights(solved);
+            const OldGrid old = save_grid();
+            CHECK(work_section(5), work_section(6), DONE);
+            ++checks;
+            if (!DONE) {
+                ++adaptions;
+                FIMILE();
+                write_grid_summary();
+                interpolate_solution(old);
+                if (!prepare_adapted_grid()) return;
+            }
+        }
+        // Solve, unless the grid was accepted at a later check on a known solution.
+        const bool known = !GR && THDONE && DONE && checks != 1;
+        if (!known) {
+            SIM.ITER = 0;
+            SUB02I(false, true, 1);
+            solved = true;
+            if (SIM.IERR == 2) break;
+        }
+        const bool adapted = (DONE && checks >= 2) || (GR && SIM.NBIAS != 0) ||
+                             adaptions >= MAXADAPT;
+        if (!adapted) continue;
+        if (PAR.OP.MO.v != 2) break;
+        // Threshold search: one step of the gate voltage per converged solution.
+        SIM.LEVEL = 2;
+        adaptions = MAXADAPT + 1;
+        THRES(IPREV, THDONE);
+        if (THDONE) break;
+        apply_threshold_step();
+    }
+    ++SIM.NBIAS;
+    SIM.CURD1D = SIM.CURD(1);
+}
+
+void SUB02C() {
+    write_progress_line("ITERATION FOR MODEL = 2-D");
+    SIM.NYC = GRD.NYSI;
+    SIM.NPC = static_cast<short>(SIM.NYC * GRD.NX);
+    SIM.NPCNX = static_cast<short>(SIM.NPC - GRD.NX);
+    SIM.LEVEL = 3;
+    SIM.ITER = 0;
+    SUB02I(true, false, 1);
+    SIM.CURD2D = SIM.CURD(1);
+}
+
+void SUB02D() {
+    constexpr short MAXPASS = 20;  // carrier-temperature passes
+    write_progress_line("ITERATION FOR MODEL = AVL");
+    SIM.LEVEL = 4;
+    SIM.NTPASS = 0;
+    SIM.ITER = 0;
+    for (;;) {
+        SUB02I(false, false, 2);
+        if (SIM.NTPASS == 0) {
+            SIM.IDAVL = SIM.CURD(1) - SIM.CURD(2);
+            SIM.IBAVL = SIM.CURB(1) - SIM.CURB(2);
+        }
+        if (SIM.IERR != 0 || PAR.OP.MO.v == 4) return;
+        if (SIM.NTPASS >= MAXPASS) {
+            SIM.IERR = 5;
+            return;
+        }
+        if (SIM.NTPASS != 0 && SIM.TCONV <= PAR.EN.T.v) return;
+        SIM.LEVEL = 5;
+        SIM.NHIST = 0;
+        SIM.KHIST = 0;
+        ++SIM.NTPASS;
+    }
+}

@@ -1,0 +1,308 @@
+// The coupled iteration as the one- and two-dimensional levels drive it, on
+// whole devices read from decks.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "control/current_weights.h"
+#include "control/solution_fixture.h"
+
+namespace {
+
+using solution_fixture::Device;
+
+// A long-channel n-channel transistor: L = W = 10 um, 20 nm oxide, n+ gate
+// (work function -0.55 V by default), substrate 1E16 cm-3.
+const std::string LONG_CHANNEL =
+    "LONG-CHANNEL N-CHANNEL MOSFET, L = W = 10 UM\n"
+    "DEVICE C=N L=1E-3 T=2E-6 W=1E-3\n"
+    "PROFILE NB=1E16 NS=1E20 TE=1000 TI=3600\n"
+    "BIAS UD=0.05 UG=2\n"
+    "EN\n";
+
+constexpr double Q = 1.6021892e-19;      // C
+constexpr double EPS0 = 8.85418782e-14;  // F/cm
+constexpr double EPS_SI = 11.7, EPS_OX = 3.9;
+constexpr double NB = 1e16, TOX = 2e-6, L = 1e-3, W = 1e-3;  // cm-3, cm
+constexpr double GATE = -0.55;                               // V
+
+// Long-channel estimate of the linear-region drain current (A): the square law
+// with threshold V_T = V_FB + 2 phi_B + gamma sqrt(2 phi_B) and the effective
+// mobility of the surface law 638/(1 + (E_eff/7E5)^1.3) cm2/Vs at the mean
+// field E_eff = (Q_B + Q_I/2)/eps_Si of the inversion layer.
+double square_law(double ug, double ud) {
+    const double ut = SCL.UT, ni = PAR.OP.IN.v * SCL.C0;
+    const double phib = ut * std::log(NB / ni);
+    const double cox = EPS_OX * EPS0 / TOX;
+    const double gamma = std::sqrt(2.0 * Q * EPS_SI * EPS0 * NB) / cox;
+    const double vt = (GATE - phib) + 2.0 * phib + gamma * std::sqrt(2.0 * phib);
+    const double qb = gamma * cox * std::sqrt(2.0 * phib), qi = cox * (ug - vt);
+    const double eeff = (qb + qi / 2.0) / (EPS_SI * EPS0);
+    const double mu = 638.0 / (1.0 + std::pow(eeff / 7e5, 1.3));
+    return mu * cox * W / L * ((ug - vt) * ud - ud * ud / 2.0);
+}
+
+// Currents (units of I0) leaving the source, drain and bulk contacts into the
+// device, from the stored current densities of the channel carriers: lateral
+// densities times the half-box heights, vertical ones times the half-box
+// widths, on the links between a contact node and the device. (The other
+// carriers carry no current below the avalanche level.)
+struct ContactCurrents {
+    double source = 0.0, drain = 0.0, bulk = 0.0;
+};
+ContactCurrents contact_currents() {
+    const Grid& g = GRD;
+    const int NX = g.NX, NYC = SIM.NYC, NPC = SIM.NPC;
+    std::vector<double> jl(NPC), jt(NPC);
+    SLTGET(Arr1<double>(jl.data(), NPC), KSLOT(SJLN), static_cast<short>(NPC - 1));
+    SLTGET(Arr1<double>(jt.data(), NPC), KSLOT(SJTN), static_cast<short>(NPC - NX));
+    auto JL = [&](int i, int r) { return jl[(i - 1) + (r - 1) * NX]; };
+    auto JT = [&](int i, int r) { return jt[(i - 1) + (r - 1) * NX]; };
+    auto width = [&](int i) { return g.X2(i) / 2.0; };
+    const double h1 = g.HY(g.JSURF) / 2.0;
+    ContactCurrents c;
+    c.source = JL(g.IXSC, 1) * h1;
+    for (int i = 1; i <= g.IXSC; ++i) c.source += JT(i, 1) * width(i);
+    c.drain = -JL(g.IXDC - 1, 1) * h1;
+    for (int i = g.IXDC; i <= NX; ++i) c.drain += JT(i, 1) * width(i);
+    for (int i = 1; i <= NX; ++i) c.bulk -= JT(i, NYC - 1) * width(i);
+    return c;
+}
+
+TEST(CoupledIteration, NoDrainCurrentWithoutDrainBias) {
+    Device dev(LONG_CHANNEL);
+    dev.solve(2.0, 0.05);
+    ASSERT_EQ(SIM.IERR, 0);
+    const double biased = Device::drain_current();
+    dev.solve(2.0, 0.0);
+    ASSERT_EQ(SIM.IERR, 0);
+    // Without drain bias the equilibrium densities solve the continuity equations
+    // exactly; what is left comes from the band elimination, which skips
+    // multipliers below 1E-8 against link fluxes far larger than the 50 mV current
+    // (about 3E-8 of it here, 1E-15 A when nothing is skipped).
+    EXPECT_LE(std::fabs(Device::drain_current()), 1e-6 * biased) << Device::drain_current();
+}
+
+TEST(CoupledIteration, LinearRegionCurrentFollowsTheSquareLaw) {
+    Device dev(LONG_CHANNEL);
+    double previous = 0.0;
+    for (double ug : {1.0, 2.0, 3.0}) {
+        dev.solve(ug, 0.05);
+        ASSERT_EQ(SIM.IERR, 0) << "UG = " << ug;
+        const double id = Device::drain_current();
+        EXPECT_GT(id, previous) << "the current grows with the gate voltage, UG = " << ug;
+        const double estimate = square_law(ug, 0.05);
+        EXPECT_GT(id, estimate / 2.0) << "UG = " << ug << ", estimate " << estimate;
+        EXPECT_LT(id, estimate * 2.0) << "UG = " << ug << ", estimate " << estimate;
+        previous = id;
+    }
+}
+
+TEST(CoupledIteration, TerminalCurrentsBalance) {
+    Device dev(LONG_CHANNEL);
+    dev.solve(2.0, 0.05);
+    ASSERT_EQ(SIM.IERR, 0);
+    ASSERT_EQ(SIM.NYC, GRD.NYSI);
+    const ContactCurrents c = contact_currents();
+    const double id = SIM.CURD(1) - SIM.CURD(2);
+    EXPECT_GT(c.drain, 0.0);
+    // Kirchhoff: the currents into the three contacts cancel as far as the
+    // interior box equations hold. The band elimination skips multipliers below
+    // 1E-8 against link fluxes some 1E4 times the drain current, which leaves
+    // about 1E-4 of it here (1E-12 when nothing is skipped); a wrong contact
+    // condition or flux would leave a sizeable fraction.
+    EXPECT_NEAR(c.source + c.drain + c.bulk, 0.0, 1e-3 * c.drain);
+    EXPECT_LT(std::fabs(c.bulk), 1e-6 * c.drain) << "no generation: the substrate takes nothing";
+    // The weighted drain current of the terminal-current evaluation and the
+    // flux into the drain contact measure the same field: they agree to the
+    // same solver accuracy.
+    EXPECT_NEAR(id, c.drain, 1e-3 * c.drain);
+}
+
+TEST(CoupledIteration, CompactionKeepsTheSolutionFirstAndTheCoefficients) {
+    Device dev(LONG_CHANNEL);
+    dev.solve(2.0, 0.05);
+    ASSERT_EQ(SIM.IERR, 0);
+    // Stored in this order by the compaction of the two-dimensional level and
+    // rewritten in place since (the potential may have changed records with the
+    // extrapolation history).
+    const struct { int slot, record; } kept[] = {{SCN, 2}, {SCP, 3}, {SDON, 4}, {SACC, 5},
+                                                 {SCX, 6}, {SCY, 7}, {SDIAG, 8}, {SAREA, 9}};
+    for (const auto& k : kept) EXPECT_EQ(KSLOT(k.slot), k.record) << "slot " << k.slot;
+    EXPECT_EQ(KSLOT(SGEN), -1);
+    EXPECT_EQ(KSLOT(STN), -1);
+    // The current weights belong to the last grid.
+    const CurrentWeights used = WGT;
+    WNRM();
+    for (int i = 1; i <= GRD.NX; ++i) EXPECT_EQ(used.WBX(i), WGT.WBX(i)) << "column " << i;
+    for (int j = 1; j <= GRD.NYSI; ++j) EXPECT_EQ(used.WBY(j), WGT.WBY(j)) << "row " << j;
+}
+
+// The non-empty records of the reference file from the first one containing `from`.
+std::vector<std::string> log_after(const std::string& text, const std::string& from) {
+    std::vector<std::string> out;
+    bool on = false;
+    for (const std::string& r : deck_fixture::records(text)) {
+        on = on || r.find(from) != std::string::npos;
+        if (on && !r.empty()) out.push_back(r);
+    }
+    return out;
+}
+
+// Iteration numbers of the log lines that follow the last header in `lines`.
+std::vector<int> last_iterations(const std::vector<std::string>& lines) {
+    std::vector<int> its;
+    for (const std::string& r : lines) {
+        if (r.find("CPU   IT") != std::string::npos) its.clear();
+        else if ((r.size() == 65 || r.size() == 75) && r[6] == '.') its.push_back(std::stoi(r.substr(10, 5)));
+    }
+    return its;
+}
+
+// A converged log line: the Poisson step neither solved nor moved the potential.
+bool converged_line(const std::string& r) {
+    return r.size() >= 55 && r.substr(42, 13) == "  0.0E+00   0";
+}
+
+TEST(CoupledIteration, ExampleDeckConvergesInOneAndTwoDimensions) {
+    Device dev(solution_fixture::source_file("examples/nmos_1um.deck"));
+    SUB02B();
+    ASSERT_EQ(SIM.IERR, 0);
+    EXPECT_LT(SIM.NYC, GRD.NYSI) << "the one-dimensional problem covers the upper rows";
+    const std::vector<int> one_d =
+        last_iterations(log_after(dev.channels.reference.str(), "ITERATION FOR MODEL = 1-D"));
+    ASSERT_FALSE(one_d.empty());
+    SUB02C();
+    ASSERT_EQ(SIM.IERR, 0);
+    const std::vector<std::string> log =
+        log_after(dev.channels.reference.str(), "ITERATION FOR MODEL = 2-D");
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(log[1], "       CPU   IT  L-(MAJ)  L-(MIN)   L-(F)   L-(PSI) NIT    DRAIN");
+    const std::vector<int> two_d = last_iterations(log);
+    ASSERT_EQ(static_cast<int>(two_d.size()), SIM.ITER);
+    for (int k = 0; k < SIM.ITER; ++k) EXPECT_EQ(std::abs(two_d[k]), k + 1) << "line " << k + 1;
+    // The converged step neither solved nor moved the potential.
+    EXPECT_TRUE(converged_line(log.back())) << log.back();
+    EXPECT_GT(Device::drain_current(), 0.0);
+}
+
+TEST(CoupledIteration, ConvergedPointTakesTwoIterations) {
+    Device dev(LONG_CHANNEL);
+    dev.solve(2.0, 0.05);
+    ASSERT_EQ(SIM.IERR, 0);
+    const double id = Device::drain_current();
+    dev.channels.reference.str("");
+    SIM.ITER = 0;
+    SUB02I(false, false, 1);
+    ASSERT_EQ(SIM.IERR, 0);
+    // The first Poisson step is forced to solve; the second finds convergence.
+    EXPECT_EQ(SIM.ITER, 2);
+    EXPECT_EQ(last_iterations(log_after(dev.channels.reference.str(), "CPU")).size(), 2u);
+    EXPECT_NEAR(Device::drain_current(), id, 0.01 * id);
+}
+
+// ---- The model-level drivers on the 1 um device of the example deck ----
+
+// The 1 um device with an OP statement and a BIAS statement.
+std::string short_channel(const std::string& op, const std::string& bias) {
+    return "N-CHANNEL MOSFET, L = 1 UM\n"
+           "DEVICE C=N L=1E-4 T=2E-6 W=1E-3\n"
+           "PROFILE NB=1E16 NS=1E20 TE=1000 TI=3600\n" +
+           bias + "\n" + op + "\nEN\n";
+}
+
+// Number of records of `lines` containing `text`.
+int count(const std::vector<std::string>& lines, const std::string& text) {
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& r) {
+        return r.find(text) != std::string::npos;
+    }));
+}
+
+TEST(ModelLevels, ThresholdSearchSolvesOncePerGateVoltage) {
+    Device dev(short_channel("OP MODEL=T", "BIAS UD=0.1"));
+    SUB02B();
+    ASSERT_EQ(SIM.IERR, 0);
+    EXPECT_EQ(SIM.LEVEL, 2);
+    const std::vector<std::string> log = log_after(dev.channels.reference.str(), "MODEL = 1-D");
+    const int steps = count(log, "THRESHOLD VOLTAGE =");
+    EXPECT_GE(steps, 2);
+    EXPECT_EQ(count(log, "CPU   IT"), steps) << "one coupled iteration before every step";
+    char last[64];
+    std::snprintf(last, sizeof last, "           THRESHOLD VOLTAGE =%10.2f (V)", PAR.BI.UG.v * SCL.UT);
+    EXPECT_EQ(log.back(), last);
+    // Ended by a step of at most 10 mV or a current within 1 % of the criterion;
+    // below threshold 10 mV change the current by well under a factor of 2.
+    EXPECT_GT(SIM.CURD(1), PAR.OP.CU.v / 2.0);
+    EXPECT_LT(SIM.CURD(1), PAR.OP.CU.v * 2.0);
+    EXPECT_EQ(SIM.NBIAS, 1);
+    EXPECT_EQ(SIM.CURD1D, SIM.CURD(1));
+}
+
+TEST(ModelLevels, GridSwitchKeepsTheGridAfterTheFirstBiasPoint) {
+    Device dev(short_channel("OP GR=YES", "BIAS UD=0.1 UG=2"));
+    dev.solve(2.0, 0.1, false);
+    ASSERT_EQ(SIM.IERR, 0);
+    const short nx = GRD.NX, ny = GRD.NY;
+    dev.channels.reference.str("");
+    dev.solve(2.5, 0.1, false);
+    ASSERT_EQ(SIM.IERR, 0);
+    const std::vector<std::string> log = deck_fixture::records(dev.channels.reference.str());
+    EXPECT_EQ(count(log, "START OF GRID ADAPTION"), 0);
+    EXPECT_EQ(count(log, "CPU   IT"), 1) << "exactly one coupled iteration";
+    EXPECT_EQ(GRD.NX, nx);
+    EXPECT_EQ(GRD.NY, ny);
+    EXPECT_EQ(SIM.NBIAS, 2);
+}
+
+TEST(ModelLevels, AvalancheLevelEndsOnAQuickSecondConvergence) {
+    Device dev(short_channel("OP MODEL=AVL", "BIAS UD=3 UG=2"));
+    SUB02B();
+    SUB02C();
+    ASSERT_EQ(SIM.IERR, 0);
+    const double two_d = SIM.CURD(1);
+    EXPECT_EQ(SIM.CURD2D, two_d);
+    SUB02D();
+    ASSERT_EQ(SIM.IERR, 0);
+    EXPECT_EQ(SIM.LEVEL, 4);
+    EXPECT_NE(KSLOT(SGEN), -1);
+    EXPECT_EQ(SIM.IDAVL, SIM.CURD(1) - SIM.CURD(2));
+    EXPECT_EQ(SIM.IBAVL, SIM.CURB(1) - SIM.CURB(2));
+    // At 3 V the impact ionisation adds little to the drain current.
+    EXPECT_NEAR(SIM.IDAVL, two_d, 0.01 * std::fabs(two_d));
+    const std::vector<std::string> log = log_after(dev.channels.reference.str(), "MODEL = AVL");
+    ASSERT_GE(log.size(), 4u);
+    EXPECT_EQ(log[1],
+              "       CPU   IT  L-(MAJ)  L-(MIN)   L-(F)   L-(PSI) NIT    DRAIN     BULK");
+    // The call ends at a convergence that follows another within two iterations.
+    std::vector<int> converged;
+    for (std::size_t k = 2; k < log.size(); ++k)
+        if (converged_line(log[k])) converged.push_back(std::abs(std::stoi(log[k].substr(10, 5))));
+    ASSERT_GE(converged.size(), 2u);
+    EXPECT_EQ(converged.back(), SIM.ITER);
+    EXPECT_LE(converged.back() - converged[converged.size() - 2], 2);
+}
+
+TEST(ModelLevels, CarrierTemperaturePassesContinueTheIterationCount) {
+    Device dev(short_channel("OP MODEL=HOT", "BIAS UD=3 UG=2"));
+    SUB02B();
+    SUB02C();
+    SUB02D();
+    ASSERT_EQ(SIM.IERR, 0);
+    EXPECT_EQ(SIM.LEVEL, 5);
+    EXPECT_GE(SIM.NTPASS, 1);
+    EXPECT_LE(SIM.TCONV, PAR.EN.T.v) << "the last pass found the temperatures settled";
+    const std::vector<std::string> log = log_after(dev.channels.reference.str(), "MODEL = AVL");
+    EXPECT_EQ(count(log, "CPU   IT"), 1) << "one header for all passes";
+    EXPECT_EQ(count(log, "CARRIER TEMPERATURE UPDATE"), SIM.NTPASS);
+    const std::vector<int> its = last_iterations(log);
+    ASSERT_FALSE(its.empty());
+    for (std::size_t k = 0; k < its.size(); ++k)
+        EXPECT_EQ(std::abs(its[k]), static_cast<int>(k) + 1) << "line " << k + 1;
+    // The last pass only updated the temperatures: counted, but without a line.
+    EXPECT_EQ(std::abs(its.back()), SIM.ITER - 1);
+}
+
+}  // namespace

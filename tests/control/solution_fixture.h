@@ -1,0 +1,89 @@
+// Test fixture of the solution control: reads a deck with the text channels
+// bound to strings, runs the initial processing (scaling, grid, doping, grid
+// adaption to the doping, slot file) and then model levels of one bias point.
+#pragma once
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "control/grid_weights.h"
+#include "control/initial_solution.h"
+#include "control/model_levels.h"
+#include "control/sim_state.h"
+#include "control/work_area.h"
+#include "grid/grid.h"
+#include "input/deck_fixture.h"
+#include "input/input.h"
+#include "input/params.h"
+#include "physics/scaling.h"
+#include "run/run.h"
+
+namespace solution_fixture {
+
+// The text of a file of the source tree.
+inline std::string source_file(const std::string& relative) {
+    std::ifstream in(std::string(KALOTRA_SOURCE_DIR) + "/" + relative);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// One device read from a deck, with the slot file open from the initial
+// processing until the object goes.
+struct Device {
+    deck_fixture::Channels channels;  // deck, listing and reference file as strings
+
+    explicit Device(const std::string& text) : channels(text) {
+        RUN.start_time = 0.0;
+        ZZZSEC(RUN.start_time);
+        GRD = Grid{};
+        SCL = Scales{};
+        PDATA();
+        SUB01();
+        initial_processing();
+    }
+    ~Device() { SLTDEL(); }
+    Device(const Device&) = delete;
+    Device& operator=(const Device&) = delete;
+
+    // Scaling, the first grid adapted to the doping, the slot file with the dopants.
+    static void initial_processing() {
+        NORMAL();
+        GRID();
+        for (;;) {
+            FIMILE();
+            MEMRY();
+            compute_grid_doping();
+            if (SIM.IERR != 0) break;
+            CCNET(work_section(5), work_section(2), work_section(3));
+            Arr1<double> wfx = work_section(4), wfy = wfx.from(66);
+            BWFDOP(work_section(5), wfx, wfy, work_section(6));
+            bool done = false;
+            CHECK(wfx, wfy, done);
+            if (done) break;
+        }
+        for (int k = 1; k <= NSLOTS; ++k) KSLOT(k) = -1;
+        SLTOPN(GRD.NXNY);
+        SLTPUT(work_section(2), KSLOT(SDON), static_cast<short>(GRD.NPSI));
+        SLTPUT(work_section(3), KSLOT(SACC), static_cast<short>(GRD.NPSI));
+    }
+
+    // The one- and, with two_d, the two-dimensional level at the gate and drain
+    // voltages given in volts (relative to the source), starting as the phase
+    // driver starts a bias point.
+    void solve(double ug_volts, double ud_volts, bool two_d = true) {
+        PAR.BI.UG.v = ug_volts / SCL.UT;
+        PAR.BI.UD.v = ud_volts / SCL.UT;
+        SIM.IERR = 0;
+        SIM.CURD(2) = SIM.CURB(2) = 0.0;
+        SUB02B();
+        if (two_d && SIM.IERR == 0) SUB02C();
+    }
+
+    // Drain current of the last solution in amperes.
+    static double drain_current() { return -(SIM.CURD(2) - SIM.CURD(1)) * SCL.I0; }
+};
+
+}  // namespace solution_fixture
