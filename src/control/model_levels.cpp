@@ -20,9 +20,6 @@ namespace {
 
 constexpr short MAXADAPT = 20;  // grid adaptions of one bias point
 
-// View of `count` elements of the work area from its 1-based index `start` on.
-Arr1<double> work_span(int start, int count) { return Arr1<double>(WORK + (start - 1), count); }
-
 // The grid before an adaption: its line counts and structural rows. Its lines
 // are kept in section 10, the x lines followed by the y lines.
 struct OldGrid {

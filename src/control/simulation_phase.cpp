@@ -7,44 +7,16 @@
 
 #include "control/grid_weights.h"
 #include "control/initial_solution.h"
+#include "control/model_levels.h"
 #include "control/sim_state.h"
 #include "control/work_area.h"
 #include "grid/grid.h"
 #include "input/params.h"
-#include "physics/doping.h"
 #include "physics/scaling.h"
+#include "results/results.h"
 #include "run/run.h"
 
 namespace {
-
-// Seconds since the start of the run.
-double elapsed_seconds() {
-    double now = 0.0;
-    ZZZSEC(now);
-    return now - RUN.start_time;
-}
-
-// View of `count` elements of the work area from its 1-based index `start` on.
-Arr1<double> work_span(int start, int count) { return Arr1<double>(WORK + (start - 1), count); }
-
-// Writes the one-line description of the current grid to the reference file.
-void write_grid_line() {
-    const Grid& g = GRD;
-    write_records(CH_REFERENCE, "(11X,A6,4(I3,A2),I3,A6,2(I3,A2),I3,A5,I3,A3,I3)",
-                  {"GRID (", g.IXSC, " +", g.IXG1 - g.IXSC - 1, " +", g.IXG2 - g.IXG1 + 1, " +",
-                   g.IXDC - g.IXG2 - 1, " +", g.NX - g.IXDC + 1, " ) * (", g.JSURF - 1, " +",
-                   g.NYSI, " +", g.NY - g.JBOT, " ) = ", g.NX, " *", g.NY});
-}
-
-// Doping of the current grid into sections 2 (donors) and 3 (acceptors), with
-// the work vectors and arrays the doping composition needs.
-void compute_doping() {
-    const int second_vector = std::max<int>(MAXLINES, GRD.NX);
-    const int two_d = MAXLINES * MAXLINES;
-    CONCNT(work_section(2), work_section(3), work_span(IPTR(1), second_vector),
-           work_span(IPTR(1) + second_vector, GRD.NXNY), work_span(IPTR(4), two_d),
-           work_span(IPTR(4) + two_d, two_d), work_span(IPTR(4) + 2 * two_d, two_d));
-}
 
 // Grid weights from the net doping in section 5 and the adaption of the grid
 // to them; true when the grid was left unchanged.
@@ -55,27 +27,6 @@ bool grid_accepted_for_doping() {
     bool done = false;
     CHECK(WFX, WFY, done);
     return done;
-}
-
-// Scaling, the first grid adapted to the doping, and the slot file with the
-// dopants in it.
-void SUB02A() {
-    write_records(CH_REFERENCE, "(/1X,F9.3,1X,A/)", {elapsed_seconds(), "INITIAL PROCESSING"});
-    NORMAL();
-    GRID();
-    for (;;) {
-        FIMILE();
-        write_grid_line();
-        MEMRY();
-        compute_doping();
-        if (SIM.IERR != 0) break;
-        CCNET(work_section(5), work_section(2), work_section(3));
-        if (grid_accepted_for_doping()) break;
-    }
-    for (int k = 1; k <= NSLOTS; ++k) KSLOT(k) = -1;
-    SLTOPN(GRD.NXNY);
-    SLTPUT(work_section(2), KSLOT(SDON), static_cast<short>(GRD.NPSI));
-    SLTPUT(work_section(3), KSLOT(SACC), static_cast<short>(GRD.NPSI));
 }
 
 // Series-resistance estimates of a bias point from the currents of the previous one.
@@ -113,11 +64,36 @@ bool advance_voltages(StepCounters& n) {
     return n.bulk < st.NB.v;
 }
 
-// Solves one bias point up to the requested model level and reports it.
-// TODO: the model-level drivers and the result listing are called here once they exist.
-void solve_bias_point() {}
+// Solves one bias point up to the requested model level and reports it, also
+// after an error.
+void solve_bias_point() {
+    const short MO = PAR.OP.MO.v;
+    if (SIM.IERR == 0) SUB02B();
+    if (MO >= 3 && SIM.IERR == 0) SUB02C();
+    if (MO >= 4 && SIM.IERR == 0) SUB02D();
+    SUB02F();
+}
 
 }  // namespace
+
+void SUB02A() {
+    write_records(CH_REFERENCE, "(/1X,F9.3,1X,A/)", {run_elapsed_seconds(), "INITIAL PROCESSING"});
+    NORMAL();
+    GRID();
+    for (;;) {
+        FIMILE();
+        write_grid_summary();
+        MEMRY();
+        compute_grid_doping();
+        if (SIM.IERR != 0) break;
+        CCNET(work_section(5), work_section(2), work_section(3));
+        if (grid_accepted_for_doping()) break;
+    }
+    for (int k = 1; k <= NSLOTS; ++k) KSLOT(k) = -1;
+    SLTOPN(GRD.NXNY);
+    SLTPUT(work_section(2), KSLOT(SDON), static_cast<short>(GRD.NPSI));
+    SLTPUT(work_section(3), KSLOT(SACC), static_cast<short>(GRD.NPSI));
+}
 
 void SUB02() {
     // A result file of an earlier run must not pass for this run's results.
@@ -137,5 +113,5 @@ void SUB02() {
         SIM.CURB(2) = 0.0;
     } while (advance_voltages(counters));
     SLTDEL();
-    write_records(CH_REFERENCE, "(/1X,F9.3,1X,A)", {elapsed_seconds(), "KALOTRA DONE"});
+    write_progress_line("KALOTRA DONE");
 }

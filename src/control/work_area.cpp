@@ -19,3 +19,8 @@ Arr1<double> work_section(int k) {
     assert(IPTR(k) + length - 1 <= WORKSIZE);
     return Arr1<double>(WORK + (IPTR(k) - 1), length);
 }
+
+Arr1<double> work_span(int start, int count) {
+    assert(start >= 1 && count >= 0 && start - 1 + count <= WORKSIZE);
+    return Arr1<double>(WORK + (start - 1), count);
+}

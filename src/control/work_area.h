@@ -32,6 +32,8 @@ void MEMRY();
 // Section k (1..10) of the work area as a view of the section length of the
 // last partition (NXNY of the grid that MEMRY saw).
 Arr1<double> work_section(int k);
+// View of `count` elements of the work area from its 1-based index `start` on.
+Arr1<double> work_span(int start, int count);
 
 // Slot-file operations. Any failure of the file (create, extend, write, read,
 // delete), a count beyond the record length or the array, and a record never

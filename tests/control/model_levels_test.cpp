@@ -241,6 +241,19 @@ TEST(ModelLevels, ThresholdSearchSolvesOncePerGateVoltage) {
     EXPECT_EQ(SIM.CURD1D, SIM.CURD(1));
 }
 
+TEST(ModelLevels, IterationLimitEndsTheOneDimensionalLevel) {
+    Device dev(short_channel("OP GR=YES", "BIAS UD=0.1 UG=2"));
+    PAR.EN.E.v = 0.0;  // a tolerance no iteration can meet
+    SUB02B();
+    EXPECT_EQ(SIM.IERR, 2);
+    EXPECT_EQ(SIM.ITER, 500);
+    const std::vector<int> its = last_iterations(deck_fixture::records(dev.channels.reference.str()));
+    ASSERT_FALSE(its.empty());
+    EXPECT_EQ(std::abs(its.back()), 500);
+    EXPECT_EQ(SIM.NBIAS, 1) << "the end step of the level still runs";
+    EXPECT_EQ(SIM.CURD1D, SIM.CURD(1));
+}
+
 TEST(ModelLevels, GridSwitchKeepsTheGridAfterTheFirstBiasPoint) {
     Device dev(short_channel("OP GR=YES", "BIAS UD=0.1 UG=2"));
     dev.solve(2.0, 0.1, false);

@@ -8,10 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "control/grid_weights.h"
-#include "control/initial_solution.h"
 #include "control/model_levels.h"
 #include "control/sim_state.h"
+#include "control/simulation_phase.h"
 #include "control/work_area.h"
 #include "grid/grid.h"
 #include "input/deck_fixture.h"
@@ -42,33 +41,11 @@ struct Device {
         SCL = Scales{};
         PDATA();
         SUB01();
-        initial_processing();
+        SUB02A();
     }
     ~Device() { SLTDEL(); }
     Device(const Device&) = delete;
     Device& operator=(const Device&) = delete;
-
-    // Scaling, the first grid adapted to the doping, the slot file with the dopants.
-    static void initial_processing() {
-        NORMAL();
-        GRID();
-        for (;;) {
-            FIMILE();
-            MEMRY();
-            compute_grid_doping();
-            if (SIM.IERR != 0) break;
-            CCNET(work_section(5), work_section(2), work_section(3));
-            Arr1<double> wfx = work_section(4), wfy = wfx.from(66);
-            BWFDOP(work_section(5), wfx, wfy, work_section(6));
-            bool done = false;
-            CHECK(wfx, wfy, done);
-            if (done) break;
-        }
-        for (int k = 1; k <= NSLOTS; ++k) KSLOT(k) = -1;
-        SLTOPN(GRD.NXNY);
-        SLTPUT(work_section(2), KSLOT(SDON), static_cast<short>(GRD.NPSI));
-        SLTPUT(work_section(3), KSLOT(SACC), static_cast<short>(GRD.NPSI));
-    }
 
     // The one- and, with two_d, the two-dimensional level at the gate and drain
     // voltages given in volts (relative to the source), starting as the phase
