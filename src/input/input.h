@@ -36,7 +36,8 @@ void SUB01();
 short IPARSE();
 // Converts a number of at most 20 characters; IERR 0 on success, 1 on failure (result 0).
 double REALVA(std::string_view text, short length, short& IERR);
-// Fetches the current value as a real with its occurrence check and range check.
+// Fetches the current value as a real with its occurrence check and range check:
+// a caution (P) outside the range, an error (V) ten times beyond it.
 void GETREA(bool& occ, double& value, double lower, double upper);
 // Fetches the current value as yes/no with its occurrence check.
 void GETLOG(bool& occ, bool& value);

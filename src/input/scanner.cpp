@@ -179,8 +179,12 @@ void GETREA(bool& occ, double& value, double lower, double upper) {
         return;
     }
     const double widen = sp(0.001f);
-    if (!(lower - widen * std::fabs(lower) <= value && value <= upper + widen * std::fabs(upper)))
-        ERRMSG(SCAN.key_col, 'P');
+    if (lower - widen * std::fabs(lower) <= value && value <= upper + widen * std::fabs(upper)) return;
+    // Ten times farther from zero than a bound (or beyond a bound of zero) the
+    // models no longer hold and the numbers break down: an error whatever PHYSCK says.
+    const double least = lower > 0.0 ? lower / 10.0 : lower * 10.0;
+    const double most = upper > 0.0 ? upper * 10.0 : upper / 10.0;
+    ERRMSG(SCAN.key_col, least <= value && value <= most ? 'P' : 'V');
 }
 
 // Fetches the current value as yes/no by its first letter, Y or N.

@@ -141,6 +141,29 @@ TEST(Getrea, RangeIsWidenedByATenthOfAPercent) {
     }
 }
 
+TEST(Getrea, TenTimesBeyondTheRangeIsAnErrorOfKindV) {
+    struct Case { const char* what; const char* deck; std::vector<std::string> markers; };
+    // Markers are at the keyword column, 4 in these one-keyword statements;
+    // OP TE accepts 77 ... 450, DEVICE I 1 ... 20, INTERFACE FS -1E15 ... 1E15 (s),
+    // PROFILE TO 0 ... 1E-3 (s).
+    const Case cases[] = {
+        {"a tenth of the lower bound is still a caution", "OP TE=7.7", {"P4"}},
+        {"below a tenth of the lower bound", "OP TE=7.6", {"V4"}},
+        {"zero temperature", "OP TE=0", {"V4"}},
+        {"ten times the upper bound is still a caution", "OP TE=4500", {"P4"}},
+        {"beyond ten times the upper bound", "OP TE=4501", {"V4"}},
+        {"zero permittivity", "DE I=0", {"V4"}},
+        {"a negative bound stretches away from zero", "IN FS=-9E15", {"P4"}},
+        {"beyond ten times a negative bound", "IN FS=-2E16", {"V4"}},
+        {"below a bound of zero", "PR TO=-1E-9", {"V4"}},
+        {"far beyond", "OP TE=1E300", {"V4"}},
+    };
+    for (const Case& c : cases) {
+        const auto run = run_deck(std::string("TITLE\n") + c.deck + "\n");
+        EXPECT_EQ(run.markers(), c.markers) << c.what;
+    }
+}
+
 TEST(Getlog, FirstLetterDecides) {
     struct Case { const char* value; bool expect; std::vector<std::string> markers; };
     const Case cases[] = {
