@@ -170,7 +170,7 @@ double REALVA(std::string_view text, short length, short& IERR) {
 
 // Fetches the current value as a real: stored also when it is no number (then
 // 0), occurrence-checked, and cautioned outside its range widened by 0.1 %.
-void GETREA(bool& occ, double& value, double lower, double upper) {
+void GETREA(bool& occ, double& value, double lower, double upper, double least, double most) {
     short ierr = 0;
     value = REALVA(value_text(), SCAN.val_len, ierr);
     CHKOCC(occ);
@@ -182,8 +182,8 @@ void GETREA(bool& occ, double& value, double lower, double upper) {
     if (lower - widen * std::fabs(lower) <= value && value <= upper + widen * std::fabs(upper)) return;
     // Ten times farther from zero than a bound (or beyond a bound of zero) the
     // models no longer hold and the numbers break down: an error whatever PHYSCK says.
-    const double least = lower > 0.0 ? lower / 10.0 : lower * 10.0;
-    const double most = upper > 0.0 ? upper * 10.0 : upper / 10.0;
+    if (std::isnan(least)) least = lower > 0.0 ? lower / 10.0 : lower * 10.0;
+    if (std::isnan(most)) most = upper > 0.0 ? upper * 10.0 : upper / 10.0;
     ERRMSG(SCAN.key_col, least <= value && value <= most ? 'P' : 'V');
 }
 
