@@ -24,11 +24,7 @@ constexpr double C0 = 2.5857e16;  // cm^-3
 
 // Fresh records with the scales and limits of the reference device.
 inline void reset_records() {
-    PAR = Params{};
-    SCL = Scales{};
-    GRD = Grid{};
-    SIM = SimState{};
-    LIM = NumericLimits{};
+    support::clear_records();
     support::set_ieee_limits();
     SCL.UT = UT;
     SCL.L0 = L0;

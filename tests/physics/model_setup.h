@@ -37,11 +37,7 @@ constexpr short NX = 5, NYSI = 5, NPSI = NX * NYSI;
 // lattice temperature 300 K, temperature factors 0.8, n-channel carrier order,
 // level 3 on all silicon rows.
 inline void reset_records() {
-    PAR = Params{};
-    SCL = Scales{};
-    GRD = Grid{};
-    SIM = SimState{};
-    LIM = NumericLimits{};
+    support::clear_records();
     support::set_ieee_limits();
     SCL.UT = UT;
     SCL.L0 = L0;

@@ -68,6 +68,20 @@ protected:
         ADD_FAILURE() << "no INTRINSIC NUMBER line";
         return {};
     }
+    // The second page up to the voltage block: its header, the four terminal
+    // voltages set up above and two empty records.
+    static std::vector<std::string> page_start() {
+        std::vector<std::string> page = page_header(2);
+        const std::vector<std::string> voltages = {
+            L("SOURCE VOLTAGE", "      0.01", "(V)"),
+            L("GATE VOLTAGE", "      1.01", "(V)"),
+            L("DRAIN VOLTAGE", "      2.00", "(V)"),
+            L("BULK VOLTAGE", "     -1.00", "(V)"),
+            "", "",
+        };
+        page.insert(page.end(), voltages.begin(), voltages.end());
+        return page;
+    }
     void expect_progress_line(const std::vector<std::string>& ref) {
         ASSERT_GE(ref.size(), 2u);
         EXPECT_EQ(ref[ref.size() - 2], "");
@@ -93,13 +107,8 @@ TEST_F(ResultListing, HeaderPageOfAHotRun) {
     SIM.VELMAX(2) = 8e6;
     store(STN, std::vector<double>(GRD.NPSI, 1.0));
 
-    std::vector<std::string> expected = page_header(2);
+    std::vector<std::string> expected = page_start();
     const std::vector<std::string> page = {
-        L("SOURCE VOLTAGE", "      0.01", "(V)"),
-        L("GATE VOLTAGE", "      1.01", "(V)"),
-        L("DRAIN VOLTAGE", "      2.00", "(V)"),
-        L("BULK VOLTAGE", "     -1.00", "(V)"),
-        "", "",
         L("FERMI VOLTAGE", "    350.00", "(MV)"),
         // C_ox = 3.9 * 8.854187863579707E-14 / 2E-5 = 1.7266E-8 F/cm^2;
         // q N_ss / C_ox = 1.6021892636617166E-8 / 1.7266E-8 = 0.92796 V; minus U_T UF = 0.9 V.
@@ -306,13 +315,8 @@ TEST_F(ResultListing, InconsistentDopingPrintsOnlyTheVoltages) {
     PAR.OU.MA.v = true;
     store(SDON, std::vector<double>(GRD.NPSI, 1.0));
     store(SACC, std::vector<double>(GRD.NPSI, 2.0));
-    std::vector<std::string> expected = page_header(2);
+    std::vector<std::string> expected = page_start();
     const std::vector<std::string> page = {
-        L("SOURCE VOLTAGE", "      0.01", "(V)"),
-        L("GATE VOLTAGE", "      1.01", "(V)"),
-        L("DRAIN VOLTAGE", "      2.00", "(V)"),
-        L("BULK VOLTAGE", "     -1.00", "(V)"),
-        "", "",
         "", "", message("*** DOPING PROFILE INCONSISTENT"),
     };
     expected.insert(expected.end(), page.begin(), page.end());
