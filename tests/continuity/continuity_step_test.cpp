@@ -23,13 +23,14 @@
 #include "support/globals_guard.h"
 #include "support/hand_grid.h"
 #include "support/ieee_limits.h"
+#include "support/scales_300k.h"
 #include "support/slot_file.h"
 
 namespace {
 
 // Scales of a 300 K device: intrinsic density, density floor and ceiling.
-constexpr double C0 = 2.5857e16;
-constexpr double NI = 1.393e10 / C0;
+constexpr double C0 = support::C0_300K;
+constexpr double NI = support::NI_300K / C0;
 constexpr double CMIN = 4.04e-5 / C0;
 constexpr double CMAX = 4.7995884e22 / C0;
 

@@ -18,11 +18,12 @@
 #include "support/channels.h"
 #include "support/globals_guard.h"
 #include "support/hand_grid.h"
+#include "support/scales_300k.h"
 #include "support/slot_file.h"
 
 namespace {
 
-constexpr double UT = 0.025852;  // V
+constexpr double UT = support::UT_300K;  // V
 
 using support::lines_of;
 

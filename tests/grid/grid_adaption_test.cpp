@@ -17,6 +17,7 @@
 #include "support/channels.h"
 #include "support/globals_guard.h"
 #include "support/hand_grid.h"
+#include "support/scales_300k.h"
 
 namespace {
 
@@ -349,8 +350,8 @@ TEST(CheckOnTheInitialGrid, ExtendsOnceThenAcceptsAndKeepsTheStructuralLines) {
     // grid is accepted.
     const support::GlobalsGuard guard;
     grid_test::set_device();
-    SCL.UT = 0.025852;
-    PAR.PR.NB.v = 1e16 / 2.5857e16;
+    SCL.UT = support::UT_300K;
+    PAR.PR.NB.v = 1e16 / support::C0_300K;
     SCL.D1 = SCL.D2 = std::min(grid_test::L / 4, 1e-4 / grid_test::L0);
     GRID();
     FIMILE();

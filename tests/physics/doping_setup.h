@@ -14,22 +14,16 @@
 #include "physics/scaling.h"
 #include "support/globals_guard.h"
 #include "support/hand_grid.h"
-#include "support/ieee_limits.h"
+#include "support/scales_300k.h"
 
 namespace doping_test {
 
-constexpr double UT = 0.025852;   // V
-constexpr double L0 = 2.5426e-6;  // cm
-constexpr double C0 = 2.5857e16;  // cm^-3
+constexpr double UT = support::UT_300K;  // V
+constexpr double L0 = support::L0_300K;  // cm
+constexpr double C0 = support::C0_300K;  // cm^-3
 
 // Fresh records with the scales and limits of the reference device.
-inline void reset_records() {
-    support::clear_records();
-    support::set_ieee_limits();
-    SCL.UT = UT;
-    SCL.L0 = L0;
-    SCL.C0 = C0;
-}
+inline void reset_records() { support::fresh_records_300k(); }
 
 // Tensor grid from line coordinates in micrometres (converted to scaled
 // lengths); structural indices are 1-based line numbers, the gate face is the

@@ -15,15 +15,15 @@
 #include "physics/scaling.h"
 #include "support/globals_guard.h"
 #include "support/hand_grid.h"
-#include "support/ieee_limits.h"
+#include "support/scales_300k.h"
 #include "support/slot_file.h"
 
 namespace model_test {
 
-constexpr double UT = 0.025852;   // V
-constexpr double L0 = 2.5426e-6;  // cm
-constexpr double C0 = 2.5857e16;  // cm^-3
-constexpr double NI = 1.393e10;   // cm^-3
+constexpr double UT = support::UT_300K;  // V
+constexpr double L0 = support::L0_300K;  // cm
+constexpr double C0 = support::C0_300K;  // cm^-3
+constexpr double NI = support::NI_300K;  // cm^-3
 
 // Grid (scaled lengths): five columns x = 0 ... 4 with the source contact on
 // column 1 and the drain contact on column 5; two oxide rows and the silicon rows
@@ -37,11 +37,7 @@ constexpr short NX = 5, NYSI = 5, NPSI = NX * NYSI;
 // lattice temperature 300 K, temperature factors 0.8, n-channel carrier order,
 // level 3 on all silicon rows.
 inline void reset_records() {
-    support::clear_records();
-    support::set_ieee_limits();
-    SCL.UT = UT;
-    SCL.L0 = L0;
-    SCL.C0 = C0;
+    support::fresh_records_300k();
     support::hand_grid(kX, kY, {1, 2, 4, 5, 2, 3});
 
     auto& MO = PAR.MO;
