@@ -15,7 +15,6 @@ struct SimState {
     double UGEFF = 0.0;       // effective gate voltage
     double PSIB = 0.0;        // substrate Fermi potential psi_B (scaled), set by INIT
     double RESMAX = 0.0, DPSMAX = 0.0, CNRMIN = 0.0, CNRMAJ = 0.0;  // convergence measures
-    short bias_point = 0;     // bias-point counter
     double CURD1D = 0.0, CURD2D = 0.0;  // CURD(1) at the end of the 1-D and the 2-D level
     double IDAVL = 0.0, IBAVL = 0.0;    // drain and bulk current after the first avalanche pass
     // The three maxima below are indexed by the physical carrier: 1 electrons, 2 holes.

@@ -104,7 +104,6 @@ void SUB02() {
     SUB02A();
     StepCounters counters;
     do {
-        ++SIM.bias_point;
         estimate_series_corrections();
         solve_bias_point();
         if (SIM.IERR == 1) break;

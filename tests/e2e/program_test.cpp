@@ -1,6 +1,7 @@
 // End-to-end runs of the built program: files, console messages and exit status.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -201,4 +203,39 @@ TEST_F(Program, ArbitraryBytesNeverCrashTheReader) {
     const Outcome r = run("junk.deck");
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.err, "ERROR(S) ON INPUT FILE\n");
+}
+
+TEST_F(Program, InterruptedRunLeavesNoScratchFiles) {
+    // A long avalanche sweep, interrupted once its slot file exists.
+    write_file(dir / "long.deck",
+               "LONG SWEEP\n"
+               "DEVICE C=N L=1E-4 T=2E-6 W=1E-3\n"
+               "PROFILE NB=1E16 NS=1E20 TE=950 TI=1800\n"
+               "BIAS UD=0.1 UG=0\n"
+               "STEP DG=0.1 NG=20 DD=0.1 ND=20\n"
+               "OP MODEL=AVL\n"
+               "EN\n");
+    const fs::path tmp = dir / "tmp";
+    fs::create_directories(tmp);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::setenv("TMPDIR", tmp.c_str(), 1);
+        if (::chdir(dir.c_str()) != 0) _exit(127);
+        ::execl(KALOTRA_BINARY, KALOTRA_BINARY, "long.deck", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    auto scratch_files = [&] {
+        std::size_t n = 0;
+        for (const auto& e : fs::recursive_directory_iterator(tmp)) n += e.is_regular_file();
+        return n;
+    };
+    for (int k = 0; k < 2000 && scratch_files() == 0; ++k)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_GT(scratch_files(), 0u) << "the run never created its slot file";
+    ::kill(child, SIGINT);
+    int raw = 0;
+    ::waitpid(child, &raw, 0);
+    EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == SIGINT);
+    EXPECT_TRUE(fs::is_empty(tmp)) << "scratch files left behind";
 }
