@@ -124,11 +124,13 @@ void implant_consistency() {
 }
 
 // The first and last value of every given bias relative to the source: no
-// forward-biased bulk junction, nothing beyond 20 V.
+// forward-biased bulk junction, nothing beyond 20 V; beyond 200 V the
+// iteration cannot start, so that is an error even without PHYSCK.
 void bias_range() {
     const BiasParams& b = PAR.BI;
     const StepParams& s = PAR.ST;
     bool out_of_range = false;
+    bool beyond_reach = false;
     bool forward = false;
     auto span = [&](const Par<double>& u, short stored, double step, bool bulk) {
         if (!u.occ) return;
@@ -136,12 +138,16 @@ void bias_range() {
         const double last = first + (stored - 1) * step;
         if (bulk && (PAR.DE.C.v * last > 0.0 || PAR.DE.C.v * first > 0.0)) forward = true;
         if (std::fabs(first) > 20.0 || std::fabs(last) > 20.0) out_of_range = true;
+        if (!(std::fabs(first) <= 200.0 && std::fabs(last) <= 200.0)) beyond_reach = true;
     };
     span(b.UD, s.ND.v, s.DD.v, false);
     span(b.UG, s.NG.v, s.DG.v, false);
     span(b.UB, s.NB.v, s.DB.v, true);
     if (forward) physical("NON PHYSICAL BIASING GIVEN");
-    if (out_of_range) physical("BIAS OUT OF ALLOWED RANGE");
+    if (beyond_reach)
+        error("BIAS OUT OF ALLOWED RANGE");
+    else if (out_of_range)
+        physical("BIAS OUT OF ALLOWED RANGE");
 }
 
 // The element of the first profile implant must counter-dope the substrate:

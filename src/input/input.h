@@ -2,6 +2,7 @@
 // cross-statement checks.
 #pragma once
 
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -36,8 +37,12 @@ void SUB01();
 short IPARSE();
 // Converts a number of at most 20 characters; IERR 0 on success, 1 on failure (result 0).
 double REALVA(std::string_view text, short length, short& IERR);
-// Fetches the current value as a real with its occurrence check and range check.
-void GETREA(bool& occ, double& value, double lower, double upper);
+// Fetches the current value as a real with its occurrence check and range check:
+// a caution (P) outside the range, an error (V) outside the simulable domain,
+// which reaches ten times beyond the range unless `least` or `most` is given.
+inline constexpr double NO_BOUND = std::numeric_limits<double>::quiet_NaN();
+void GETREA(bool& occ, double& value, double lower, double upper, double least = NO_BOUND,
+            double most = NO_BOUND);
 // Fetches the current value as yes/no with its occurrence check.
 void GETLOG(bool& occ, bool& value);
 // Refuses a keyword given twice.

@@ -48,7 +48,7 @@ void fetch_letter(const KeyRow& row) {
 void fetch_letter_or_real(const KeyRow& row) {
     const short position = letter_position(row.letters, column(SCAN.val_col));
     if (position == 0) {
-        GETREA(row.real->occ, row.real->v, row.lower, row.upper);
+        GETREA(row.real->occ, row.real->v, row.lower, row.upper, row.least, row.most);
         return;
     }
     row.real->v = row.values[position - 1];
@@ -58,7 +58,7 @@ void fetch_letter_or_real(const KeyRow& row) {
 // Fetches the current value through its row.
 void fetch(const KeyRow& row) {
     switch (row.fetch) {
-    case Fetch::Real: GETREA(row.real->occ, row.real->v, row.lower, row.upper); break;
+    case Fetch::Real: GETREA(row.real->occ, row.real->v, row.lower, row.upper, row.least, row.most); break;
     case Fetch::YesNo: GETLOG(row.yes_no->occ, row.yes_no->v); break;
     case Fetch::Letter: fetch_letter(row); break;
     case Fetch::LetterOrReal: fetch_letter_or_real(row); break;

@@ -4,6 +4,7 @@
 
 #include <span>
 
+#include "input/input.h"
 #include "input/params.h"
 
 // How a keyword's value is read.
@@ -21,6 +22,8 @@ struct KeyRow {
     Fetch fetch;
     double lower = 0.0;            // accepted range of a number
     double upper = 0.0;
+    double least = NO_BOUND;       // the simulable domain, when narrower than ten
+    double most = NO_BOUND;        // times beyond the range (GETREA)
     Par<double>* real = nullptr;   // Real, LetterOrReal, Voltage
     Par<bool>* yes_no = nullptr;   // YesNo
     Par<short>* code = nullptr;    // Letter, Count

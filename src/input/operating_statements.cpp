@@ -66,7 +66,8 @@ short KVSTE() {
 short KVMOB() {
     MobilityParams& m = PAR.MO;
     const KeyRow rows[] = {
-        {.key = "MB", .fetch = Fetch::Real, .lower = sp(0.1f), .upper = 10.0, .real = &m.MB},
+        // A much smaller exponent drives the saturated mobility to 0 (carrier temperatures infinite).
+        {.key = "MB", .fetch = Fetch::Real, .lower = sp(0.1f), .upper = 10.0, .least = 0.05, .real = &m.MB},
         {.key = "MI", .fetch = Fetch::Real, .lower = sp(1E-4f), .upper = 1E6, .real = &m.MI},
         {.key = "ML", .fetch = Fetch::Real, .lower = 0.5, .upper = 2.0, .real = &m.ML},
         {.key = "MR", .fetch = Fetch::Real, .lower = 0.5, .upper = 2.0, .real = &m.MR},
@@ -114,7 +115,9 @@ short KVOPT() {
         {.key = "RB", .fetch = Fetch::Real, .lower = 0.0, .upper = 1E5, .real = &o.RB},
         {.key = "RD", .fetch = Fetch::Real, .lower = 0.0, .upper = 100.0, .real = &o.RD},
         {.key = "RS", .fetch = Fetch::Real, .lower = 0.0, .upper = 100.0, .real = &o.RS},
-        {.key = "TE", .fetch = Fetch::Real, .lower = 77.0, .upper = 450.0, .real = &o.TE},
+        // Below 10 K the intrinsic density is no longer a number, above 1000 K the band gap closes.
+        {.key = "TE", .fetch = Fetch::Real, .lower = 77.0, .upper = 450.0, .least = 10.0, .most = 1000.0,
+         .real = &o.TE},
         {.key = "UF", .fetch = Fetch::Real, .lower = -3.0, .upper = 3.0, .real = &o.UF},
         {.key = "UN", .fetch = Fetch::Real, .lower = 0.0, .upper = 1.0, .real = &o.U(1)},
         {.key = "UP", .fetch = Fetch::Real, .lower = 0.0, .upper = 1.0, .real = &o.U(2)},

@@ -170,7 +170,7 @@ double REALVA(std::string_view text, short length, short& IERR) {
 
 // Fetches the current value as a real: stored also when it is no number (then
 // 0), occurrence-checked, and cautioned outside its range widened by 0.1 %.
-void GETREA(bool& occ, double& value, double lower, double upper) {
+void GETREA(bool& occ, double& value, double lower, double upper, double least, double most) {
     short ierr = 0;
     value = REALVA(value_text(), SCAN.val_len, ierr);
     CHKOCC(occ);
@@ -179,8 +179,12 @@ void GETREA(bool& occ, double& value, double lower, double upper) {
         return;
     }
     const double widen = sp(0.001f);
-    if (!(lower - widen * std::fabs(lower) <= value && value <= upper + widen * std::fabs(upper)))
-        ERRMSG(SCAN.key_col, 'P');
+    if (lower - widen * std::fabs(lower) <= value && value <= upper + widen * std::fabs(upper)) return;
+    // Ten times farther from zero than a bound (or beyond a bound of zero) the
+    // models no longer hold and the numbers break down: an error whatever PHYSCK says.
+    if (std::isnan(least)) least = lower > 0.0 ? lower / 10.0 : lower * 10.0;
+    if (std::isnan(most)) most = upper > 0.0 ? upper * 10.0 : upper / 10.0;
+    ERRMSG(SCAN.key_col, least <= value && value <= most ? 'P' : 'V');
 }
 
 // Fetches the current value as yes/no by its first letter, Y or N.

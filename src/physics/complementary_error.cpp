@@ -24,11 +24,14 @@ double erf_series(double a) {
 // erfc(a) for 2 <= a < x_erf by the continued fraction
 // erfc(a) = exp(-a^2)/sqrt(pi) / (a + (1/2)/(a + 1/(a + (3/2)/(a + ...)))),
 // evaluated forward with numerators and denominators rescaled against overflow.
+// For a >= 2 it settles within a few dozen terms; the term limit only ends the
+// loop for an argument that is no number.
 double erfc_fraction(double a) {
+    constexpr int MAXTERM = 1000;
     double p_prev = 1.0, p = 0.0;  // numerators of the approximants k - 2 and k - 1
     double q_prev = 0.0, q = 1.0;  // their denominators
     double f_old = 0.0;
-    for (int k = 1;; ++k) {
+    for (int k = 1; k <= MAXTERM; ++k) {
         const double ak = (k == 1) ? 1.0 : 0.5 * (k - 1);
         const double p_new = a * p + ak * p_prev;
         const double q_new = a * q + ak * q_prev;
@@ -46,6 +49,7 @@ double erfc_fraction(double a) {
         if (k > 1 && std::fabs(f - f_old) <= 1e-8 * f) return std::exp(-a * a) / SQRTPI * f;
         f_old = f;
     }
+    return std::exp(-a * a) / SQRTPI * f_old;
 }
 
 }  // namespace

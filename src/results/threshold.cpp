@@ -15,6 +15,10 @@ namespace {
 // Gate voltage of the previous step and the proposed step, kept during one search.
 double UGPREV = 0.0;
 double S = 0.0;
+// Gate steps taken in this search; a search that has not ended after MAXSTEP
+// steps (1 V steps reach far beyond any gate voltage of a deck) is cycling.
+constexpr int MAXSTEP = 100;
+int NSTEP = 0;
 
 // ln x below the criterion current, sqrt x above it: the current is nearly
 // exponential in the gate voltage below threshold and quadratic above.
@@ -51,6 +55,7 @@ void THRES(double& IPREV, bool& DONE) {
     if (IPREV == 0.0) {
         UGPREV = UG;
         IPREV = ID;
+        NSTEP = 0;
         S = (ICRIT - ID >= 0.0 ? 0.5 : -0.5) / SCL.UT;
     } else {
         const double DU = UG - UGPREV;
@@ -69,7 +74,10 @@ void THRES(double& IPREV, bool& DONE) {
         DONE = true;
     } else {
         DONE = std::fabs(S) * SCL.UT <= EPS || std::fabs(ID - ICRIT) <= ICRIT * EPS;
-        if (!DONE) {
+        if (!DONE && ++NSTEP > MAXSTEP) {
+            SIM.IERR = 3;
+            DONE = true;
+        } else if (!DONE) {
             UG += S;
             SIM.UGEFF += S;
         }

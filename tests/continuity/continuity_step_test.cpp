@@ -20,12 +20,17 @@
 #include "poisson/poisson.h"
 #include "poisson/poisson_assembly.h"
 #include "run/run.h"
+#include "support/globals_guard.h"
+#include "support/hand_grid.h"
+#include "support/ieee_limits.h"
+#include "support/scales_300k.h"
+#include "support/slot_file.h"
 
 namespace {
 
 // Scales of a 300 K device: intrinsic density, density floor and ceiling.
-constexpr double C0 = 2.5857e16;
-constexpr double NI = 1.393e10 / C0;
+constexpr double C0 = support::C0_300K;
+constexpr double NI = support::NI_300K / C0;
 constexpr double CMIN = 4.04e-5 / C0;
 constexpr double CMAX = 4.7995884e22 / C0;
 
@@ -39,35 +44,9 @@ const std::vector<double> YLINES = {-3.0, -1.0, 0.0, 0.4, 1.0, 1.8, 3.0, 4.5};
 using Vec = std::vector<double>;
 Arr1<double> view(Vec& v) { return Arr1<double>(v.data(), static_cast<int>(v.size())); }
 
-// Sets the grid record as the grid generator and the line lookup would.
-void set_grid(bool soi) {
-    Grid& g = GRD;
-    g = Grid{};
-    g.NX = static_cast<short>(XLINES.size());
-    g.NY = static_cast<short>(YLINES.size());
-    g.NXNY = g.NX * g.NY;
-    for (int i = 1; i <= g.NX; ++i) g.X(i) = XLINES[i - 1];
-    for (int j = 1; j <= g.NY; ++j) g.Y(j) = YLINES[j - 1];
-    for (int i = 1; i <= g.NX - 1; ++i) g.HX(i) = g.X(i + 1) - g.X(i);
-    for (int j = 1; j <= g.NY - 1; ++j) g.HY(j) = g.Y(j + 1) - g.Y(j);
-    g.IXSC = 2;
-    g.IXG1 = 4;
-    g.IXG2 = 6;
-    g.IXDC = 8;
-    g.JGATE = 2;
-    g.JSURF = 3;
-    g.JBOT = soi ? 7 : g.NY;
-    g.NYSI = static_cast<short>(g.JBOT - g.JSURF + 1);
-    g.NPSI = g.NYSI * g.NX;
-    g.NPOX = g.NX * (g.JSURF - 1);
-    for (int i = 1; i <= g.NX; ++i)
-        g.X2(i) = (i > 1 ? g.HX(i - 1) : 0.0) + (i < g.NX ? g.HX(i) : 0.0);
-    for (int j = 1; j <= g.NY; ++j)
-        g.Y2(j) = (j > 1 ? g.HY(j - 1) : 0.0) + (j < g.NY ? g.HY(j) : 0.0);
-    g.Y2(g.JSURF) = g.HY(g.JSURF);
-    if (soi) g.Y2(g.JBOT) = g.HY(g.JBOT - 1);
-    SCL.LSOI = soi;
-}
+// Sets the grid record as the grid generator and the line lookup would; a
+// film ends at row 7.
+void set_grid(bool soi) { support::hand_grid(XLINES, YLINES, {2, 4, 6, 8, 2, 3, short(soi ? 7 : 0)}); }
 
 int node(int i, int r) { return i + (r - 1) * GRD.NX; }  // domain node of column i, row r
 
@@ -163,19 +142,10 @@ void source_term(const StepInputs& in, short kc, Vec& U, Vec& Q) {
 
 // Shared records set by hand, a fresh slot file with the Poisson coefficients,
 // and restoration afterwards.
-class ContinuityStep : public ::testing::Test {
+class ContinuityStep : public support::GuardedTest {
 protected:
     void SetUp() override {
-        par_ = PAR;
-        scl_ = SCL;
-        grd_ = GRD;
-        lim_ = LIM;
-        sim_ = SIM;
-        kslot_ = KSLOT;
-        LIM.EPSM = DBL_EPSILON;
-        LIM.XMIN = DBL_MIN;
-        LIM.XEXP = -std::log(DBL_MIN);
-        LIM.XBER = 0.08;
+        support::set_ieee_limits();
         SCL.CMIN = CMIN;
         SCL.CMAX = CMAX;
         SCL.LNCMIN = std::log(CMIN);
@@ -192,15 +162,7 @@ protected:
         }
         SIM = SimState{};
     }
-    void TearDown() override {
-        SLTDEL();
-        PAR = par_;
-        SCL = scl_;
-        GRD = grd_;
-        LIM = lim_;
-        SIM = sim_;
-        KSLOT = kslot_;
-    }
+    void TearDown() override { SLTDEL(); }
     // Grid, continuity rows (0: all silicon rows), level, fresh slot file and
     // the Poisson coefficients in their slots.
     void build(bool soi, int nyc, short level) {
@@ -209,8 +171,7 @@ protected:
         SIM.NYC = static_cast<short>(nyc > 0 ? nyc : GRD.NYSI);
         SIM.NPC = static_cast<short>(SIM.NYC * GRD.NX);
         SIM.NPCNX = static_cast<short>(SIM.NPC - GRD.NX);
-        for (int k = 1; k <= NSLOTS; ++k) KSLOT(k) = -1;
-        SLTOPN(GRD.NXNY);
+        support::open_slot_file();
         Vec a(GRD.NXNY), b(GRD.NXNY), c(GRD.NXNY), d(GRD.NXNY);
         COEPOI(view(a), view(b), view(c), view(d));
     }
@@ -269,14 +230,6 @@ protected:
         EXPECT_EQ(stored, c) << "the slot holds the new density";
         return c;
     }
-
-private:
-    Params par_;
-    Scales scl_;
-    Grid grd_;
-    NumericLimits lim_;
-    SimState sim_;
-    Vec1<int, NSLOTS> kslot_;
 };
 
 }  // namespace

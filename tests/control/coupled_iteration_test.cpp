@@ -15,30 +15,27 @@
 #include "input/params.h"
 #include "physics/scaling.h"
 #include "run/run.h"
+#include "support/channels.h"
+#include "support/globals_guard.h"
+#include "support/hand_grid.h"
+#include "support/scales_300k.h"
+#include "support/slot_file.h"
 
 namespace {
 
-constexpr double UT = 0.025852;  // V
+constexpr double UT = support::UT_300K;  // V
 
-// The records written to the reference file, trailing blanks dropped.
-std::vector<std::string> records(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string s; std::getline(in, s);) out.push_back(s);
-    return out;
-}
+using support::lines_of;
 
-struct IterationLog : ::testing::Test {
-    std::ostringstream reference;
+// The iteration log goes to the reference file, bound to a string.
+struct IterationLog : support::GuardedTest {
+    support::BoundChannels channels;
+    std::ostringstream& reference = channels.reference;
     void SetUp() override {
-        PAR = Params{};
-        SIM = SimState{};
-        SCL = Scales{};
+        support::clear_records();
         SCL.UT = UT;
         SCL.I0 = 1e-5;
-        bind_channel(CH_REFERENCE, &reference);
     }
-    void TearDown() override { bind_channel(CH_REFERENCE, nullptr); }
     void restart() { reference.str(""); }
 };
 
@@ -58,7 +55,7 @@ TEST_F(IterationLog, HeaderHasABulkColumnOnlyAtTheAvalancheLevelsOfABulkDevice) 
         SIM.LEVEL = c.level;
         SCL.LSOI = c.lsoi;
         write_iteration_header();
-        EXPECT_EQ(records(reference.str()), (std::vector<std::string>{"", c.header})) << c.what;
+        EXPECT_EQ(lines_of(reference.str()), (std::vector<std::string>{"", c.header})) << c.what;
     }
 }
 
@@ -86,7 +83,7 @@ TEST_F(IterationLog, LineShowsNormsSolverCountAndCurrents) {
         SIM.NHIST = c.nhist;
         SIM.DPSMAX = c.dpsmax;
         write_iteration_line(c.kit);
-        const std::vector<std::string> lines = records(reference.str());
+        const std::vector<std::string> lines = lines_of(reference.str());
         ASSERT_EQ(lines.size(), 1u) << c.what;
         ASSERT_GT(lines[0].size(), 10u) << c.what;
         EXPECT_EQ(lines[0].substr(10), c.tail) << c.what;
@@ -102,6 +99,7 @@ TEST(IterationConvergence, AllMeasuresWithinTheToleranceAndNoSolve) {
         double dpsmax, resmax, cnrmin, cnrmaj, delta_volts;
         bool converged;
     };
+    const support::GlobalsGuard guard;
     const double eps = std::ldexp(1.0, -52);
     const Case cases[] = {
         {"everything small", 0.0, 0.005, 0.002, 0.009, 0.0, true},
@@ -114,8 +112,7 @@ TEST(IterationConvergence, AllMeasuresWithinTheToleranceAndNoSolve) {
         {"series-resistance correction still moving", 0.0, 0.0, 0.0, 0.0, 0.011, false},
     };
     for (const Case& c : cases) {
-        PAR = Params{};
-        SIM = SimState{};
+        support::clear_records();
         LIM.EPSM = eps;
         SCL.UT = UT;
         PAR.EN.E.v = 0.01;
@@ -132,20 +129,12 @@ TEST(IterationConvergence, AllMeasuresWithinTheToleranceAndNoSolve) {
 }
 
 // Small grid (4 x 5 nodes, silicon from row 2) with distinct contents in many slots.
-struct SlotCompaction : ::testing::Test {
+struct SlotCompaction : support::GuardedTest {
     static constexpr int NXNY = 20, NPSI = 16, NPOX = 4;
     void SetUp() override {
-        GRD = Grid{};
-        GRD.NX = 4;
-        GRD.NY = 5;
-        GRD.NXNY = NXNY;
-        GRD.JSURF = 2;
-        GRD.NYSI = 4;
-        GRD.NPSI = NPSI;
-        GRD.NPOX = NPOX;
+        support::hand_grid({0, 1, 2, 3}, {-1, 0, 1, 2, 3}, {1, 2, 3, 4, 1, 2});
         MEMRY();
-        for (int k = 1; k <= NSLOTS; ++k) KSLOT(k) = -1;
-        SLTOPN(NXNY);
+        support::open_slot_file();
         // Stored in an order unlike the one of the compaction, with slots it drops.
         const int order[] = {SGEN, SCP, STN, SAREA, SPSI, SHIS2, SDIAG, SJLN, SCX,
                              SACC, SMLN, SCN, SCY, SDON, SBMLN};

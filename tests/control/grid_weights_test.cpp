@@ -13,39 +13,31 @@
 #include "input/params.h"
 #include "physics/scaling.h"
 #include "run/sp.h"
+#include "support/globals_guard.h"
+#include "support/hand_grid.h"
+#include "support/slot_file.h"
 
 namespace {
 
 const double R = (1 + std::sqrt(5.0)) / 2;
 constexpr double GARBAGE = 99;  // prefilled into every weight to show that it is written
 
-// Lines, spacings and the silicon rows jsurf .. jbot of a hand-made grid; a film
-// when jbot is above the last row.
+// A hand-made grid of the lines x and y with the silicon rows jsurf .. jbot, a
+// film when jbot is above the last row, and the gate face on the row above. The
+// contact and gate columns are left unset (0): the doping weights do not use them.
 void set_grid(const std::vector<double>& x, const std::vector<double>& y, short jsurf,
               short jbot) {
-    GRD.NX = GRD.NY = 0;
-    for (double v : x) GRD.X(++GRD.NX) = v;
-    for (double v : y) GRD.Y(++GRD.NY) = v;
-    for (int i = 1; i < GRD.NX; ++i) GRD.HX(i) = GRD.X(i + 1) - GRD.X(i);
-    for (int j = 1; j < GRD.NY; ++j) GRD.HY(j) = GRD.Y(j + 1) - GRD.Y(j);
-    GRD.JSURF = jsurf;
-    GRD.JBOT = jbot;
-    GRD.NYSI = short(jbot - jsurf + 1);
-    GRD.NPSI = GRD.NYSI * GRD.NX;
-    GRD.NPOX = GRD.NX * (jsurf - 1);
-    GRD.NXNY = GRD.NX * GRD.NY;
-    SCL.LSOI = jbot < GRD.NY;
+    const bool film = jbot < static_cast<short>(y.size());
+    support::hand_grid(x, y, {0, 0, 0, 0, short(jsurf - 1), jsurf, short(film ? jbot : 0)});
 }
 
 // A grid of 3 columns and 4 rows in units of 1 um (L0 = 1e-4 cm): one oxide
 // row above the interface row 2, silicon rows 2 .. 4. The doping threshold is
 // R * 2e-6 cm = 0.0324 um: the x interval of 0.01 is below it.
-class Weights : public ::testing::Test {
+class Weights : public support::GuardedTest {
 protected:
     void SetUp() override {
-        PAR = Params{};
-        SCL = Scales{};
-        GRD = Grid{};
+        support::clear_records();
         SCL.L0 = 1e-4;
         SCL.RG = R;
         PAR.PR.NB.v = 1;
@@ -123,14 +115,10 @@ namespace {
 // the potential and generation thresholds R * 5e-8 cm and R * 6e-7 cm.
 // Contacts: columns 1 and 5 on; gate columns 2 .. 4; junction columns 3 and 4
 // and rows 1 and 2 give the channel window of columns 2 .. 4 and rows 2 .. 3.
-class OneDimWeights : public ::testing::Test {
+class OneDimWeights : public support::GuardedTest {
 protected:
     void SetUp() override {
-        PAR = Params{};
-        SCL = Scales{};
-        GRD = Grid{};
-        SIM = SimState{};
-        WGT = CurrentWeights{};
+        support::clear_records();
         SCL.L0 = 1e-4;
         SCL.RG = R;
         SCL.UT = 0.03;
@@ -138,29 +126,23 @@ protected:
         SCL.I0 = 1;
         PAR.OP.MO.v = 1;
         set_continuity_grid({0, 1, 2, 3, 4, 4.0005}, {-1, 0, 1, 2, 3}, 5);
-        GRD.IXSC = 1;
-        GRD.IXG1 = 2;
-        GRD.IXG2 = 4;
-        GRD.IXDC = 5;
         SIM.IXJS = 3;
         SIM.IXJD = 4;
         SIM.NJS = 1;
         SIM.NJD = 2;
-        for (int k = 1; k <= NSLOTS; ++k) KSLOT(k) = -1;
-        SLTOPN(GRD.NXNY);
+        support::open_slot_file();
         store_currents(SJTN, {});
         store_currents(SJLN, {});
         for (int i = 1; i < MAXLINES; ++i) WFX(i) = WFY(i) = 0;
     }
-    void TearDown() override {
-        SLTDEL();
-        for (int k = 1; k <= NSLOTS; ++k) KSLOT(k) = -1;
-    }
+    void TearDown() override { SLTDEL(); }
 
-    // Lines and silicon rows 2 .. jbot; all silicon rows carry the continuity equations.
+    // Lines and silicon rows 2 .. jbot, with the contact and gate columns described above;
+    // all silicon rows carry the continuity equations.
     void set_continuity_grid(const std::vector<double>& x, const std::vector<double>& y,
                              short jbot) {
-        set_grid(x, y, 2, jbot);
+        const bool film = jbot < static_cast<short>(y.size());
+        support::hand_grid(x, y, {1, 2, 4, 5, 1, 2, short(film ? jbot : 0)});
         SIM.NYC = GRD.NYSI;
         SIM.NPC = short(GRD.NX * SIM.NYC);
         psi.assign(GRD.NXNY, 0.0);

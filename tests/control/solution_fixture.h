@@ -18,6 +18,7 @@
 #include "input/params.h"
 #include "physics/scaling.h"
 #include "run/run.h"
+#include "support/globals_guard.h"
 
 namespace solution_fixture {
 
@@ -30,15 +31,15 @@ inline std::string source_file(const std::string& relative) {
 }
 
 // One device read from a deck, with the slot file open from the initial
-// processing until the object goes.
+// processing until the object goes; the shared records are restored then.
 struct Device {
+    support::GlobalsGuard globals;    // saved first, restored last
     deck_fixture::Channels channels;  // deck, listing and reference file as strings
 
     explicit Device(const std::string& text) : channels(text) {
+        support::clear_records();
         RUN.start_time = 0.0;
         ZZZSEC(RUN.start_time);
-        GRD = Grid{};
-        SCL = Scales{};
         PDATA();
         SUB01();
         SUB02A();

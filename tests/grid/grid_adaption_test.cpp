@@ -14,6 +14,10 @@
 #include "input/params.h"
 #include "physics/scaling.h"
 #include "run/run.h"
+#include "support/channels.h"
+#include "support/globals_guard.h"
+#include "support/hand_grid.h"
+#include "support/scales_300k.h"
 
 namespace {
 
@@ -204,12 +208,10 @@ namespace {
 // 1 V is 32; with N_B = 64 the depletion width at zero bias is sqrt(2 * 32 / 64) = 1.
 // The contacts end at x = -1 and start at x = 2; both junctions are 0.25 deep.
 // All extents are then exact binary fractions.
-class Check : public ::testing::Test {
+class Check : public support::GuardedTest {
 protected:
     void SetUp() override {
-        PAR = Params{};
-        SCL = Scales{};
-        GRD = Grid{};
+        support::clear_records();
         SCL.L0 = 1e-4;
         SCL.UT = 0.03125;
         SCL.RG = R;
@@ -218,40 +220,27 @@ protected:
         set_grid({-2, -1, -0.5, 0, 0.5, 1, 1.5, 2, 3},
                  {-0.04, -0.02, 0, 0.125, 0.25, 0.75, 1.25, 1.75});
         for (int i = 1; i < MAXLINES; ++i) WFX(i) = WFY(i) = 0.5;
-        reference.str("");
-        bind_channel(CH_REFERENCE, &reference);
     }
-    void TearDown() override { bind_channel(CH_REFERENCE, nullptr); }
 
-    // Lines, spacings and the contact-edge and surface indices of a grid.
+    // A bulk grid of the lines x and y with the source contact ending at the
+    // line x = -1, the drain contact starting at x = 2 and the surface at y = 0
+    // (the gate lines play no part in the check).
     static void set_grid(const std::vector<double>& x, const std::vector<double>& y) {
-        GRD.NX = GRD.NY = 0;
-        for (double v : x) GRD.X(++GRD.NX) = v;
-        for (double v : y) GRD.Y(++GRD.NY) = v;
-        for (int i = 1; i < GRD.NX; ++i) GRD.HX(i) = GRD.X(i + 1) - GRD.X(i);
-        for (int j = 1; j < GRD.NY; ++j) GRD.HY(j) = GRD.Y(j + 1) - GRD.Y(j);
-        for (short i = 1; i <= GRD.NX; ++i) {
-            if (GRD.X(i) == -1) GRD.IXSC = i;
-            if (GRD.X(i) == 2) GRD.IXDC = i;
-        }
-        for (short j = 1; j <= GRD.NY; ++j)
-            if (GRD.Y(j) == 0) GRD.JSURF = j;
-        GRD.JBOT = GRD.NY;
+        auto line = [](const std::vector<double>& v, double at) {
+            return static_cast<short>(std::find(v.begin(), v.end(), at) - v.begin() + 1);
+        };
+        support::hand_grid(x, y, {line(x, -1), 0, 0, line(x, 2), 0, line(y, 0)});
     }
     bool check() {
         bool done = false;
         CHECK(WFX.view(), WFY.view(), done);
         return done;
     }
-    std::vector<std::string> reference_lines() const {
-        std::vector<std::string> lines;
-        std::istringstream in(reference.str());
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
-    }
+    std::vector<std::string> reference_lines() const { return support::lines_of(reference.str()); }
 
     Vec1<double, MAXLINES - 1> WFX, WFY;
-    std::ostringstream reference;
+    support::BoundChannels channels;
+    std::ostringstream& reference = channels.reference;
 };
 
 }  // namespace
@@ -359,9 +348,10 @@ TEST(CheckOnTheInitialGrid, ExtendsOnceThenAcceptsAndKeepsTheStructuralLines) {
     // 0.25 um junction depth (more than the depletion width of 0.36 um) reaches
     // beyond the outer key lines, 0.12 um from the contacts; once extended, the
     // grid is accepted.
+    const support::GlobalsGuard guard;
     grid_test::set_device();
-    SCL.UT = 0.025852;
-    PAR.PR.NB.v = 1e16 / 2.5857e16;
+    SCL.UT = support::UT_300K;
+    PAR.PR.NB.v = 1e16 / support::C0_300K;
     SCL.D1 = SCL.D2 = std::min(grid_test::L / 4, 1e-4 / grid_test::L0);
     GRID();
     FIMILE();

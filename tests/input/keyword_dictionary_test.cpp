@@ -73,7 +73,7 @@ TEST(StructureStatements, Keywords) {
         {"anneal time", "IMPLANT TI=600", &PAR.IM.TI, 600, true, {}},
         {"interface centre", "IN XI=-1E-3", &PAR.IN.XI, -1E-3, true, {}},
         {"interface charge", "INTERFACE NS=1E11", &PAR.IN.NS, 1E11, true, {}},
-        {"interface trap density", "IN FS=-1E16", &PAR.IN.FS, -1E16, true, {"P4"}},
+        {"interface trap density", "IN FS=-5E15", &PAR.IN.FS, -5E15, true, {"P4"}},
     };
     for (const Case& c : cases) check(c);
 }

@@ -141,6 +141,36 @@ TEST(Getrea, RangeIsWidenedByATenthOfAPercent) {
     }
 }
 
+TEST(Getrea, TenTimesBeyondTheRangeIsAnErrorOfKindV) {
+    struct Case { const char* what; const char* deck; std::vector<std::string> markers; };
+    // Markers are at the keyword column, 4 in these one-keyword statements;
+    // DEVICE T accepts 1E-6 ... 1E-3 (s), DEVICE I 1 ... 20, INTERFACE FS
+    // -1E15 ... 1E15 (s), PROFILE TO 0 ... 1E-3 (s); OP TE accepts 77 ... 450
+    // and can be simulated from 10 to 1000 K; MO MB accepts 0.1 (s) ... 10, down to 0.05.
+    const Case cases[] = {
+        {"a tenth of the lower bound is still a caution", "DE T=1.0E-7", {"P4"}},
+        {"below a tenth of the lower bound", "DE T=0.99E-7", {"V4"}},
+        {"ten times the upper bound is still a caution", "DE T=1E-2", {"P4"}},
+        {"beyond ten times the upper bound", "DE T=1.01E-2", {"V4"}},
+        {"the lowest temperature simulated", "OP TE=10", {"P4"}},
+        {"below it", "OP TE=9.9", {"V4"}},
+        {"zero temperature", "OP TE=0", {"V4"}},
+        {"the highest temperature simulated", "OP TE=1000", {"P4"}},
+        {"above it", "OP TE=1001", {"V4"}},
+        {"the smallest saturation exponent", "MO MB=0.05", {"P4"}},
+        {"a smaller one", "MO MB=0.049", {"V4"}},
+        {"zero permittivity", "DE I=0", {"V4"}},
+        {"a negative bound stretches away from zero", "IN FS=-9E15", {"P4"}},
+        {"beyond ten times a negative bound", "IN FS=-2E16", {"V4"}},
+        {"below a bound of zero", "PR TO=-1E-9", {"V4"}},
+        {"far beyond", "OP TE=1E300", {"V4"}},
+    };
+    for (const Case& c : cases) {
+        const auto run = run_deck(std::string("TITLE\n") + c.deck + "\n");
+        EXPECT_EQ(run.markers(), c.markers) << c.what;
+    }
+}
+
 TEST(Getlog, FirstLetterDecides) {
     struct Case { const char* value; bool expect; std::vector<std::string> markers; };
     const Case cases[] = {
@@ -156,9 +186,9 @@ TEST(Getlog, FirstLetterDecides) {
 }
 
 TEST(Errmsg, MarkerLinesSitUnderTheDeckColumn) {
-    const auto run = run_deck("TITLE\nDE L 1E-4 T=1\n");
+    const auto run = run_deck("TITLE\nDE L 1E-4 T=5E-3\n");
     const std::vector<std::string> expect = {
-        "          DE L 1E-4 T=1",
+        "          DE L 1E-4 T=5E-3",
         " *ERROR*     S",
         " *ERROR*       S",
         " *CAUTION*          P",

@@ -14,22 +14,16 @@
 #include "physics/doping.h"
 #include "run/run.h"
 #include "run/sp.h"
-#include "support/globals_guard.h"
 
 namespace {
 
 using Profile = std::function<double(double x, double y)>;
 
-class AnalyticDoping : public support::GuardedTest {
+class AnalyticDoping : public doping_test::DopingFixture {
 protected:
-    std::vector<double> nd, na, fx, fy, w;
-
     void SetUp() override {
         doping_test::reset_records();
-        // Columns: source contact up to -0.4 um, gate 0..1 um, drain contact from 1.4 um.
-        doping_test::set_grid(
-            {-0.6, -0.4, -0.1, 0.0, 0.05, 0.3, 0.5, 0.7, 0.95, 1.0, 1.1, 1.4, 1.6},
-            {-0.04, -0.02, 0.0, 0.01, 0.03, 0.06, 0.1, 0.15, 0.2, 0.3, 0.5, 1.0}, 2, 4, 10, 12, 3);
+        doping_test::set_device_grid();
         doping_test::set_channel();
         PAR.DE.C.v = 1;
         PAR.DE.T.v = 0.02e-4 / doping_test::L0;
@@ -39,11 +33,7 @@ protected:
         PAR.PR.TE.v = 1000.0;
         PAR.PR.TI.v = 1800.0;
         PAR.PR.TO.v = 0.02e-4 / doping_test::L0;
-        nd.assign(GRD.NPSI, -1.0);
-        na.assign(GRD.NPSI, -1.0);
-        fx.assign(66, 0.0);
-        fy.assign(66, 0.0);
-        w.assign(3 * 4356, 0.0);
+        clear_arrays();
     }
 
     // Profile implant k of the PROFILE statement.
@@ -51,13 +41,6 @@ protected:
         PAR.PR.EL(k).v = element;
         PAR.PR.DO(k).v = dose;
         PAR.PR.AK(k).v = kev;
-    }
-
-    void run() {
-        CONCNT(Arr1<double>(nd.data(), GRD.NPSI), Arr1<double>(na.data(), GRD.NPSI),
-               Arr1<double>(fx.data(), 66), Arr1<double>(fy.data(), 66),
-               Arr1<double>(w.data(), 4356), Arr1<double>(w.data() + 4356, 4356),
-               Arr1<double>(w.data() + 8712, 4356));
     }
 
     // Diffusion length of the PROFILE diffusion for element e.
@@ -311,6 +294,7 @@ TEST(DiffusionCoefficient, BoronAt1000Celsius) {
 }
 
 TEST(SeparableProfile, AddsToTheChosenArray) {
+    const support::GlobalsGuard guard;
     doping_test::reset_records();
     doping_test::set_grid({0.0, 1.0, 2.0}, {-1.0, 0.0, 1.0}, 1, 1, 2, 3,
                           2);  // 3 x 2 silicon points
@@ -321,7 +305,6 @@ TEST(SeparableProfile, AddsToTheChosenArray) {
     EXPECT_EQ(a, std::vector<double>(6, 1.0));
     DOP0DA(D, A, X, Y, false, false);
     EXPECT_EQ(a, (std::vector<double>{11, 11, 11, 21, 21, 21}));
-    doping_test::reset_records();
 }
 
 }  // namespace

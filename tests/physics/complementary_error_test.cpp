@@ -58,4 +58,10 @@ TEST_F(ComplementaryError, TailsBeyondTheUsefulRange) {
     EXPECT_EQ(OERFC(-1e300), 2.0);
 }
 
+TEST_F(ComplementaryError, NoNumberInGivesNoNumberOutAndReturns) {
+    // A profile whose range is 0 divides by it: the function must come back.
+    EXPECT_TRUE(std::isnan(OERFC(std::nan(""))));
+    EXPECT_TRUE(std::isnan(OERFC(-std::nan(""))));
+}
+
 }  // namespace

@@ -319,9 +319,8 @@ std::vector<unsigned char> cut(std::vector<unsigned char> b, std::size_t n) {
     return b;
 }
 
-class DopingFile : public ::testing::Test {
+class DopingFile : public doping_test::DopingFixture {
 protected:
-    std::vector<double> nd, na, fx, fy, w;
     fs::path dir;
 
     void SetUp() override {
@@ -335,17 +334,10 @@ protected:
         doping_test::set_channel();
         PAR.DE.C.v = 1;
         PAR.PR.LF.v = sp(0.7f);
-        nd.assign(GRD.NPSI, -1.0);
-        na.assign(GRD.NPSI, -1.0);
-        fx.assign(66, 0.0);
-        fy.assign(66, 0.0);
-        w.assign(3 * 4356, 0.0);
+        clear_arrays();
         dir = gfortran_test::fresh_directory("doping_files");
     }
-    void TearDown() override {
-        doping_test::reset_records();
-        set_channel_path(CH_DOPING, "");
-    }
+    void TearDown() override { set_channel_path(CH_DOPING, ""); }
 
     // Runs the generator; false (with a test failure) when gfortran fails.
     bool generate() {
@@ -363,13 +355,6 @@ protected:
         std::ofstream(dir / "test.dop", std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         use("test.dop");
-    }
-
-    void run() {
-        CONCNT(Arr1<double>(nd.data(), GRD.NPSI), Arr1<double>(na.data(), GRD.NPSI),
-               Arr1<double>(fx.data(), 66), Arr1<double>(fy.data(), 66),
-               Arr1<double>(w.data(), 4356), Arr1<double>(w.data() + 4356, 4356),
-               Arr1<double>(w.data() + 8712, 4356));
     }
 
     // Concentrations in cm^-3 at column i, silicon row j.

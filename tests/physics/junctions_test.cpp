@@ -19,11 +19,7 @@ protected:
 
     void SetUp() override {
         doping_test::reset_records();
-        // Source contact ends at column 2 (-0.4 um), gate columns 4..10, drain contact from
-        // column 12.
-        doping_test::set_grid(
-            {-0.6, -0.4, -0.1, 0.0, 0.05, 0.3, 0.5, 0.7, 0.95, 1.0, 1.1, 1.4, 1.6},
-            {-0.04, -0.02, 0.0, 0.01, 0.03, 0.06, 0.1, 0.15, 0.2, 0.3, 0.5, 1.0}, 2, 4, 10, 12, 3);
+        doping_test::set_device_grid();
         doping_test::set_channel();
         SCL.D1 = SCL.D2 = 0.25 * UM;
         fill([](double x, double y) { return std::max(source(x, y), drain(x, y)); });

@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <sstream>
 #include <string>
 
 #include "physics/models.h"
-#include "run/run.h"
 #include "model_setup.h"
+#include "run/run.h"
+#include "support/channels.h"
 
 namespace model_test {
 namespace {
@@ -245,8 +245,7 @@ TEST_F(Mobility, RecordedMaxima) {
     EXPECT_EQ(SIM.TAUMAX(2), -1.0);
 
     // p-channel at level 5: the channel carriers are holes with their own factor.
-    std::ostringstream reference;
-    bind_channel(CH_REFERENCE, &reference);
+    const support::BoundChannels channels;  // the level-5 update logs to the reference file
     PAR.MO.ML.v = PAR.MO.MV.v = 1.0;
     SCL.K1 = 2;
     SCL.K2 = 1;
@@ -254,7 +253,6 @@ TEST_F(Mobility, RecordedMaxima) {
     PAR.OP.U(2).v = 0.8;  // electrons
     SIM.LEVEL = 5;
     run(2);
-    bind_channel(CH_REFERENCE, nullptr);
     EXPECT_NEAR(SIM.MOBMAX(1), 1430.0, 1e-12 * 1430.0) << "indexed by the physical carrier";
     EXPECT_NEAR(SIM.MOBMAX(2), 460.0, 1e-12 * 460.0);
     const double tauE = 1.5 * 0.8 * UT * 1430.0 / (kVsatE * kVsatE);
@@ -264,8 +262,7 @@ TEST_F(Mobility, RecordedMaxima) {
 }
 
 TEST_F(Mobility, CarrierTemperatureUpdate) {
-    std::ostringstream reference;
-    bind_channel(CH_REFERENCE, &reference);
+    const support::BoundChannels channels;
     SIM.LEVEL = 5;
     SIM.NTPASS = 3;
     const double c = 3e14 / C0;  // 1 + c/C_T = 4
@@ -290,9 +287,8 @@ TEST_F(Mobility, CarrierTemperatureUpdate) {
     densities([&](int, int) { return 2.0 * c; }, [&](int, int) { return c; });
     run(2);
     EXPECT_NEAR(SIM.TCONV, std::log(2.0), 1e-12);
-    bind_channel(CH_REFERENCE, nullptr);
 
-    EXPECT_EQ(reference.str(),
+    EXPECT_EQ(channels.reference.str(),
               "           CARRIER TEMPERATURE UPDATE\n"
               "              3  1.0E+00  1.0E+00\n"
               "           CARRIER TEMPERATURE UPDATE\n"

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -14,13 +13,17 @@
 #include "grid/grid.h"
 #include "input/params.h"
 #include "physics/scaling.h"
+#include "support/globals_guard.h"
+#include "support/hand_grid.h"
+#include "support/scales_300k.h"
+#include "support/slot_file.h"
 
 namespace model_test {
 
-constexpr double UT = 0.025852;   // V
-constexpr double L0 = 2.5426e-6;  // cm
-constexpr double C0 = 2.5857e16;  // cm^-3
-constexpr double NI = 1.393e10;   // cm^-3
+constexpr double UT = support::UT_300K;  // V
+constexpr double L0 = support::L0_300K;  // cm
+constexpr double C0 = support::C0_300K;  // cm^-3
+constexpr double NI = support::NI_300K;  // cm^-3
 
 // Grid (scaled lengths): five columns x = 0 ... 4 with the source contact on
 // column 1 and the drain contact on column 5; two oxide rows and the silicon rows
@@ -34,35 +37,8 @@ constexpr short NX = 5, NYSI = 5, NPSI = NX * NYSI;
 // lattice temperature 300 K, temperature factors 0.8, n-channel carrier order,
 // level 3 on all silicon rows.
 inline void reset_records() {
-    PAR = Params{};
-    SCL = Scales{};
-    GRD = Grid{};
-    SIM = SimState{};
-    LIM = NumericLimits{};
-    LIM.EPSM = std::ldexp(1.0, -52);
-    LIM.XMIN = std::ldexp(1.0, -1022);
-    LIM.XEXP = -std::log(LIM.XMIN);
-    SCL.UT = UT;
-    SCL.L0 = L0;
-    SCL.C0 = C0;
-
-    GRD.NX = NX;
-    GRD.NY = static_cast<short>(kY.size());
-    GRD.NXNY = GRD.NX * GRD.NY;
-    for (int i = 1; i <= GRD.NX; ++i) GRD.X(i) = kX[i - 1];
-    for (int j = 1; j <= GRD.NY; ++j) GRD.Y(j) = kY[j - 1];
-    for (int i = 1; i < GRD.NX; ++i) GRD.HX(i) = GRD.X(i + 1) - GRD.X(i);
-    for (int j = 1; j < GRD.NY; ++j) GRD.HY(j) = GRD.Y(j + 1) - GRD.Y(j);
-    GRD.IXSC = 1;
-    GRD.IXG1 = 2;
-    GRD.IXG2 = 4;
-    GRD.IXDC = 5;
-    GRD.JGATE = 2;
-    GRD.JSURF = 3;
-    GRD.JBOT = GRD.NY;
-    GRD.NYSI = NYSI;
-    GRD.NPSI = NPSI;
-    GRD.NPOX = GRD.NX * (GRD.JSURF - 1);
+    support::fresh_records_300k();
+    support::hand_grid(kX, kY, {1, 2, 4, 5, 2, 3});
 
     auto& MO = PAR.MO;
     MO.MB.v = MO.MI.v = MO.ML.v = MO.MR.v = MO.MS.v = MO.MT.v = MO.MV.v = 1.0;
@@ -79,19 +55,16 @@ inline void reset_records() {
 using PointFn = std::function<double(int i, int j)>;
 
 // Records reset, the slot file open with every slot absent, and work arrays of
-// the grid size; the slot file is deleted after each test.
-class ModelTest : public ::testing::Test {
+// the grid size; the slot file is deleted and the records restored after each
+// test.
+class ModelTest : public support::GuardedTest {
 protected:
     void SetUp() override {
         reset_records();
-        for (int s = 1; s <= NSLOTS; ++s) KSLOT(s) = -1;
-        SLTOPN(GRD.NXNY);
+        support::open_slot_file();
         for (auto& w : work) w.assign(GRD.NXNY, -7.0);  // stale content
     }
-    void TearDown() override {
-        SLTDEL();
-        for (int s = 1; s <= NSLOTS; ++s) KSLOT(s) = -1;
-    }
+    void TearDown() override { SLTDEL(); }
 
     // Values f(i, j) at the n first silicon points.
     static std::vector<double> points(const PointFn& f, int n = NPSI) {

@@ -11,6 +11,7 @@
 
 #include "listing_fixture.h"
 #include "results/results.h"
+#include "support/slot_file.h"
 
 using listing_test::ListingFixture;
 
@@ -403,8 +404,7 @@ TEST_F(ArrayTables, MobilityTitlesAndTemperatureCorrection) {
          {"ELECTRON MOBILITY", " HOLE MOBILITY"}, 715},
     };
     for (const Case& c : cases) {
-        for (int k = 1; k <= NSLOTS; ++k) KSLOT(k) = -1;
-        SLTOPN(GRD.NXNY);
+        support::open_slot_file();
         stage(SMLN, tabulate(SIM.NPC, [&](int) { return mu; }));
         stage(SMLP, tabulate(SIM.NPC, [&](int) { return mu; }));
         if (c.transversal) {

@@ -16,6 +16,10 @@
 #include "input/params.h"
 #include "physics/scaling.h"
 #include "run/run.h"
+#include "support/channels.h"
+#include "support/globals_guard.h"
+#include "support/hand_grid.h"
+#include "support/slot_file.h"
 
 namespace listing_test {
 
@@ -24,22 +28,20 @@ inline const std::vector<double> kX = {-1.0, 0.0, 1.0, 3.0};
 inline const std::vector<double> kY = {-0.2, -0.1, 0.0, 0.5, 1.5};
 inline const std::string kDate = " 91/02/03  09.05.07 ";
 
-class ListingFixture : public ::testing::Test {
+// The records are restored and the channels unbound after each test.
+class ListingFixture : public support::GuardedTest {
 protected:
-    std::ostringstream listing, reference;
+    support::BoundChannels channels;
+    std::ostringstream& listing = channels.listing;
+    std::ostringstream& reference = channels.reference;
 
     void SetUp() override {
-        saved_par = PAR;
-        saved_run = RUN;
-        saved_sim = SIM;
-        saved_scl = SCL;
-        saved_grd = GRD;
         PDATA();
         RUN.date = kDate;
         RUN.title = "LISTING TEST";
         RUN.title.resize(80, ' ');
         RUN.page = 1;
-        set_grid();
+        support::hand_grid(kX, kY, {1, 2, 3, 4, 2, 3});
         set_scales();
         PAR.DE.C.v = 1;
         PAR.OP.IN.v = 0.01;  // n_i / C0
@@ -47,23 +49,10 @@ protected:
         SIM.NPC = 8;
         SIM.NPCNX = 4;
         MEMRY();
-        for (int k = 1; k <= NSLOTS; ++k) KSLOT(k) = -1;
-        SLTOPN(GRD.NXNY);
-        bind_channel(CH_LISTING, &listing);
-        bind_channel(CH_REFERENCE, &reference);
+        support::open_slot_file();
     }
 
-    void TearDown() override {
-        bind_channel(CH_LISTING, nullptr);
-        bind_channel(CH_REFERENCE, nullptr);
-        SLTDEL();
-        for (int k = 1; k <= NSLOTS; ++k) KSLOT(k) = -1;
-        PAR = saved_par;
-        RUN = saved_run;
-        SIM = saved_sim;
-        SCL = saved_scl;
-        GRD = saved_grd;
-    }
+    void TearDown() override { SLTDEL(); }
 
     // Stores `values` (their count) in a slot.
     static void store(int slot, std::vector<double> values) {
@@ -84,12 +73,7 @@ protected:
         return tabulate(GRD.NXNY, [](int k) { return (k - 1) % 4 + 1 + 10.0 * ((k - 1) / 4 + 1); });
     }
 
-    static std::vector<std::string> lines(const std::ostringstream& out) {
-        std::vector<std::string> v;
-        std::istringstream in(out.str());
-        for (std::string s; std::getline(in, s);) v.push_back(s);
-        return v;
-    }
+    static std::vector<std::string> lines(const std::ostringstream& out) { return support::lines_of(out.str()); }
 
     // The four records of a page header with page number `page`.
     static std::vector<std::string> page_header(int page) {
@@ -102,33 +86,6 @@ protected:
     }
 
 private:
-    Params saved_par;
-    RunState saved_run;
-    SimState saved_sim;
-    Scales saved_scl;
-    Grid saved_grd;
-
-    static void set_grid() {
-        GRD = Grid{};
-        GRD.NX = 4;
-        GRD.NY = 5;
-        GRD.NXNY = 20;
-        for (int i = 1; i <= 4; ++i) GRD.X(i) = kX[i - 1];
-        for (int j = 1; j <= 5; ++j) GRD.Y(j) = kY[j - 1];
-        for (int i = 1; i < 4; ++i) GRD.HX(i) = GRD.X(i + 1) - GRD.X(i);
-        for (int j = 1; j < 5; ++j) GRD.HY(j) = GRD.Y(j + 1) - GRD.Y(j);
-        GRD.IXSC = 1;
-        GRD.IXG1 = 2;
-        GRD.IXG2 = 3;
-        GRD.IXDC = 4;
-        GRD.JGATE = 2;
-        GRD.JSURF = 3;
-        GRD.JBOT = 5;
-        GRD.NYSI = 3;
-        GRD.NPSI = 12;
-        GRD.NPOX = 8;
-    }
-
     static void set_scales() {
         SCL.UT = 0.025;
         SCL.L0 = 1e-4;

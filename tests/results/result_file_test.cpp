@@ -14,6 +14,7 @@
 #include "results/gfortran_program.h"
 #include "results/listing_fixture.h"
 #include "results/result_file.h"
+#include "support/slot_file.h"
 
 namespace {
 
@@ -313,8 +314,7 @@ TEST_F(ResultFile, EachModelWritesItsRecordsInPhysicalUnits) {
                 expect_record(g.record[21 + carrier],
                               tabulate(NPC, [&](int k) { return temp[carrier][k - 1] * 300.0; }),
                               c.what, 21 + carrier);
-        for (int k = 1; k <= NSLOTS; ++k) KSLOT(k) = -1;
-        SLTOPN(GRD.NXNY);
+        support::open_slot_file();
     }
 }
 

@@ -55,6 +55,20 @@ protected:
         SIM.CURD1D = 2e-3;     // 2 uA with I0 = 1 mA
         SIM.CURD2D = 3e-3;
     }
+    // Currents of the avalanche and carrier-temperature levels (units of I0 = 1 mA)
+    // printed with the 1-D and 2-D currents set above as these lines.
+    static void set_high_level_currents() {
+        SIM.IDAVL = 4e-3;
+        SIM.IBAVL = -1e-3;
+        SIM.CURD(1) = 5e-3;
+    }
+    const std::string d1 = L("DRAIN CURRENT", "  2.00E-06", "(A) MODEL=1-D");
+    const std::string d2 = L("DRAIN CURRENT", "  3.00E-06", "(A) MODEL=2-D");
+    const std::string da = L("DRAIN CURRENT", "  4.00E-06", "(A) MODEL=AVL");
+    const std::string sa = L("SOURCE CURRENT", " -3.00E-06", "(A)");
+    const std::string ba = L("BULK CURRENT", " -1.00E-06", "(A)");
+    const std::string dh = L("DRAIN CURRENT", "  5.00E-06", "(A) MODEL=HOT");
+
     std::vector<std::string> run() {
         SUB02F();
         return lines(listing);
@@ -67,6 +81,20 @@ protected:
                 return std::vector<std::string>(all.begin() + k + 1, all.end());
         ADD_FAILURE() << "no INTRINSIC NUMBER line";
         return {};
+    }
+    // The second page up to the voltage block: its header, the four terminal
+    // voltages set up above and two empty records.
+    static std::vector<std::string> page_start() {
+        std::vector<std::string> page = page_header(2);
+        const std::vector<std::string> voltages = {
+            L("SOURCE VOLTAGE", "      0.01", "(V)"),
+            L("GATE VOLTAGE", "      1.01", "(V)"),
+            L("DRAIN VOLTAGE", "      2.00", "(V)"),
+            L("BULK VOLTAGE", "     -1.00", "(V)"),
+            "", "",
+        };
+        page.insert(page.end(), voltages.begin(), voltages.end());
+        return page;
     }
     void expect_progress_line(const std::vector<std::string>& ref) {
         ASSERT_GE(ref.size(), 2u);
@@ -83,9 +111,7 @@ protected:
 TEST_F(ResultListing, HeaderPageOfAHotRun) {
     PAR.OP.MO.v = 5;
     SIM.LEVEL = 4;
-    SIM.IDAVL = 4e-3;
-    SIM.IBAVL = -1e-3;
-    SIM.CURD(1) = 5e-3;
+    set_high_level_currents();
     SIM.CURB(1) = 1e-3;
     SIM.CURB(2) = 2e-3;
     SIM.MOBMAX(1) = 1430.0;
@@ -93,13 +119,8 @@ TEST_F(ResultListing, HeaderPageOfAHotRun) {
     SIM.VELMAX(2) = 8e6;
     store(STN, std::vector<double>(GRD.NPSI, 1.0));
 
-    std::vector<std::string> expected = page_header(2);
+    std::vector<std::string> expected = page_start();
     const std::vector<std::string> page = {
-        L("SOURCE VOLTAGE", "      0.01", "(V)"),
-        L("GATE VOLTAGE", "      1.01", "(V)"),
-        L("DRAIN VOLTAGE", "      2.00", "(V)"),
-        L("BULK VOLTAGE", "     -1.00", "(V)"),
-        "", "",
         L("FERMI VOLTAGE", "    350.00", "(MV)"),
         // C_ox = 3.9 * 8.854187863579707E-14 / 2E-5 = 1.7266E-8 F/cm^2;
         // q N_ss / C_ox = 1.6021892636617166E-8 / 1.7266E-8 = 0.92796 V; minus U_T UF = 0.9 V.
@@ -117,16 +138,10 @@ TEST_F(ResultListing, HeaderPageOfAHotRun) {
         "", std::string(20, ' ') + "MAXIMUM DRIFT VELOCITY",
         L("FOR ELECTRONS", "  1.00E+07", "(CM/S)"),
         L("FOR HOLES", "  8.00E+06", "(CM/S)"),
-        "", "",
-        L("DRAIN CURRENT", "  2.00E-06", "(A) MODEL=1-D"),
-        "", "",
-        L("DRAIN CURRENT", "  3.00E-06", "(A) MODEL=2-D"),
-        "", "",
-        L("DRAIN CURRENT", "  4.00E-06", "(A) MODEL=AVL"),
-        L("SOURCE CURRENT", " -3.00E-06", "(A)"),
-        L("BULK CURRENT", " -1.00E-06", "(A)"),
-        "", "",
-        L("DRAIN CURRENT", "  5.00E-06", "(A) MODEL=HOT"),
+        "", "", d1,
+        "", "", d2,
+        "", "", da, sa, ba,
+        "", "", dh,
         L("SOURCE CURRENT", " -4.00E-06", "(A)"),
         L("BULK CURRENT", " -1.00E-06", "(A)"),
     };
@@ -160,15 +175,7 @@ TEST_F(ResultListing, CurrentLinesFollowTheLevelsComputed) {
         bool hot;
         std::vector<std::string> tail;
     };
-    SIM.IDAVL = 4e-3;
-    SIM.IBAVL = -1e-3;
-    SIM.CURD(1) = 5e-3;
-    const std::string d1 = L("DRAIN CURRENT", "  2.00E-06", "(A) MODEL=1-D");
-    const std::string d2 = L("DRAIN CURRENT", "  3.00E-06", "(A) MODEL=2-D");
-    const std::string da = L("DRAIN CURRENT", "  4.00E-06", "(A) MODEL=AVL");
-    const std::string sa = L("SOURCE CURRENT", " -3.00E-06", "(A)");
-    const std::string ba = L("BULK CURRENT", " -1.00E-06", "(A)");
-    const std::string dh = L("DRAIN CURRENT", "  5.00E-06", "(A) MODEL=HOT");
+    set_high_level_currents();
     const Case cases[] = {
         {"1-D only (the 1-D iteration stopped)", 1, false, false, {"", "", d1}},
         {"2-D", 3, false, false, {"", "", d1, "", "", d2}},
@@ -289,7 +296,7 @@ TEST_F(ResultListing, StopCodeMessagesOnBothFiles) {
         const std::size_t n = c.listing_tail.size();
         ASSERT_GE(all.size(), n) << c.what;
         EXPECT_EQ(std::vector<std::string>(all.end() - n, all.end()), c.listing_tail) << c.what;
-        EXPECT_EQ(all[all.size() - n - 1], L("DRAIN CURRENT", "  3.00E-06", "(A) MODEL=2-D"))
+        EXPECT_EQ(all[all.size() - n - 1], d2)
             << c.what << ": the header values are complete";
         std::vector<std::string> ref = lines(reference);
         ASSERT_EQ(ref.size(), c.reference.size() + 2) << c.what;
@@ -306,13 +313,8 @@ TEST_F(ResultListing, InconsistentDopingPrintsOnlyTheVoltages) {
     PAR.OU.MA.v = true;
     store(SDON, std::vector<double>(GRD.NPSI, 1.0));
     store(SACC, std::vector<double>(GRD.NPSI, 2.0));
-    std::vector<std::string> expected = page_header(2);
+    std::vector<std::string> expected = page_start();
     const std::vector<std::string> page = {
-        L("SOURCE VOLTAGE", "      0.01", "(V)"),
-        L("GATE VOLTAGE", "      1.01", "(V)"),
-        L("DRAIN VOLTAGE", "      2.00", "(V)"),
-        L("BULK VOLTAGE", "     -1.00", "(V)"),
-        "", "",
         "", "", message("*** DOPING PROFILE INCONSISTENT"),
     };
     expected.insert(expected.end(), page.begin(), page.end());

@@ -149,6 +149,28 @@ TEST_F(ThresholdSearch, CurrentThatDoesNotRespondStopsTheSearch) {
     }
 }
 
+TEST_F(ThresholdSearch, SearchThatNeverSettlesEndsAfterAHundredSteps) {
+    // A current that stays below the criterion whatever the gate voltage: every
+    // step goes 1 V up, the stalled-current test never applies (it needs a falling step).
+    struct Case { const char* what; bool physck; };
+    const Case cases[] = {{"with PHYSCK", true}, {"without PHYSCK", false}};
+    for (const Case& c : cases) {
+        reset();
+        PAR.OP.PH.v = c.physck;
+        double iprev = 0.0;
+        int calls = 0;
+        bool done = false;
+        while (!done && calls < 1000) {
+            done = step(iprev, 0.5 * ICRIT);
+            ++calls;
+        }
+        EXPECT_TRUE(done) << c.what;
+        EXPECT_EQ(calls, 101) << c.what;   // 100 steps (the first of half a volt), then the stop
+        EXPECT_EQ(SIM.IERR, 3) << c.what;
+        EXPECT_NEAR(PAR.BI.UG.v * UT, 0.7 + 0.5 + 99.0, VTOL) << c.what;
+    }
+}
+
 // Synthetic drain current: exponential below VT (one decade per 3 U_T ln 10),
 // quadratic above, continuous at VT where it equals the criterion.
 double law(double ug, double vt) {

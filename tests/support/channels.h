@@ -3,6 +3,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "run/run.h"
 
@@ -26,5 +27,13 @@ struct BoundChannels {
     BoundChannels(const BoundChannels&) = delete;
     BoundChannels& operator=(const BoundChannels&) = delete;
 };
+
+// The records of a text written to a channel, as they are (trailing blanks kept).
+inline std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
 
 }  // namespace support

@@ -58,6 +58,18 @@ private:
     Vec1<int, NSLOTS> kslot_;
 };
 
+// Puts the parameters, scales, limits, grid, simulation scalars and current
+// weights back to their initial (empty) values, so that a test sets only what it
+// needs and inherits nothing from the tests before it.
+inline void clear_records() {
+    PAR = Params{};
+    SCL = Scales{};
+    LIM = NumericLimits{};
+    GRD = Grid{};
+    SIM = SimState{};
+    WGT = CurrentWeights{};
+}
+
 // Base of the fixtures that set shared records by hand: the records are saved
 // before SetUp and restored after TearDown.
 class GuardedTest : public ::testing::Test {
