@@ -58,6 +58,7 @@ void write_records(int channel, std::string_view layout, std::span<const Item> i
         out.write(record.data(), end == std::string::npos ? 0 : std::streamsize(end + 1));
         out.put('\n');
     }
+    out.flush();  // what has been reported survives an interrupted run
 }
 
 bool read_record(int channel, std::string& line) {
