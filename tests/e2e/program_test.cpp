@@ -205,7 +205,7 @@ TEST_F(Program, ArbitraryBytesNeverCrashTheReader) {
     EXPECT_EQ(r.err, "ERROR(S) ON INPUT FILE\n");
 }
 
-TEST_F(Program, InterruptedRunLeavesNoScratchFiles) {
+TEST_F(Program, InterruptedRunKeepsItsReportsAndLeavesNoScratchFiles) {
     // A long avalanche sweep, interrupted once its slot file exists.
     write_file(dir / "long.deck",
                "LONG SWEEP\n"
@@ -238,4 +238,7 @@ TEST_F(Program, InterruptedRunLeavesNoScratchFiles) {
     ::waitpid(child, &raw, 0);
     EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == SIGINT);
     EXPECT_TRUE(fs::is_empty(tmp)) << "scratch files left behind";
+    // What was reported before the interrupt is in the files.
+    EXPECT_NE(read_file(dir / "long.lis").find("          DEVICE C=N"), std::string::npos);
+    EXPECT_NE(read_file(dir / "long.ref").find("INITIAL PROCESSING"), std::string::npos);
 }
