@@ -401,18 +401,27 @@ double converged_threshold(const DeckRun& r, const BiasPoint& p) {
     return steps.back();
 }
 
-// A long n-channel device (5 um gate, 4.8 um between the junctions) reaches the
-// criterion current of 1E-7 A W/L within 0.15 V of the classical threshold.
-TEST(ExamplePhysics, LongChannelThresholdIsTheClassicalOne) {
-    const std::string stem = "nmos_threshold";
+// The threshold found by a threshold deck, with its classical estimate; the
+// header page's electrostatic values are checked on the way.
+struct ThresholdRun {
+    double VT = std::nan(""), VT0 = std::nan("");
+};
+ThresholdRun threshold_run(const std::string& stem) {
     const DeckRun r = run_deck(stem);
     const std::vector<BiasPoint> points = bias_points(r.listing);
-    ASSERT_EQ(points.size(), 1u) << r.listing;
+    EXPECT_EQ(points.size(), 1u) << r.listing;
+    if (points.size() != 1) return {};
     const Device d = device_of(stem);
     const Classical c(d, Silicon());
     expect_same_electrostatics(points[0], d, c);
-    const double VT = converged_threshold(r, points[0]);
-    EXPECT_NEAR(VT, c.VT0, 0.15) << "classical estimate " << c.VT0;
+    return {converged_threshold(r, points[0]), c.VT0};
+}
+
+// A long n-channel device (5 um gate, 4.8 um between the junctions) reaches the
+// criterion current of 1E-7 A W/L within 0.15 V of the classical threshold.
+TEST(ExamplePhysics, LongChannelThresholdIsTheClassicalOne) {
+    const ThresholdRun t = threshold_run("nmos_threshold");
+    EXPECT_NEAR(t.VT, t.VT0, 0.15) << "classical estimate " << t.VT0;
 }
 
 // The p-channel twin: its search converges too, and the criterion current is
@@ -422,16 +431,9 @@ TEST(ExamplePhysics, LongChannelThresholdIsTheClassicalOne) {
 // model puts it 0.15 V beyond the classical value for 130 cm^2/Vs and 0.18 V
 // for 100 cm^2/Vs; 0.3 V bounds it for any hole mobility above 50 cm^2/Vs.
 TEST(ExamplePhysics, PChannelThresholdLiesBeyondTheClassicalOne) {
-    const std::string stem = "pmos_threshold";
-    const DeckRun r = run_deck(stem);
-    const std::vector<BiasPoint> points = bias_points(r.listing);
-    ASSERT_EQ(points.size(), 1u) << r.listing;
-    const Device d = device_of(stem);
-    const Classical c(d, Silicon());
-    expect_same_electrostatics(points[0], d, c);
-    const double VT = converged_threshold(r, points[0]);
-    EXPECT_LT(VT, c.VT0);
-    EXPECT_GT(VT, c.VT0 - 0.3) << "classical estimate " << c.VT0;
+    const ThresholdRun t = threshold_run("pmos_threshold");
+    EXPECT_LT(t.VT, t.VT0);
+    EXPECT_GT(t.VT, t.VT0 - 0.3) << "classical estimate " << t.VT0;
 }
 
 // Swept voltage and the drain current of the highest level at every bias point.
