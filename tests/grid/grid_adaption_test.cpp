@@ -116,11 +116,11 @@ TEST(Checkz, GradingCutsTheRightNeighbourAndWalksLeftOutward) {
     };
     const Case cases[] = {
         // Right: the piece of 8 next to the split is cut at 0.382 three times,
-        // until it is below 1.001 R times the right part 0.618; left: the
-        // unit interval is split once, its outer part 0.618 then fits.
+        // until it is below 1.001 R times the right piece of 0.618; left: the
+        // unit interval is split once, its outer piece of 0.618 then fits.
         {"right neighbour cut down, left neighbour split once", {0, 1, 2, 10}, {0, 5, 0},
          {0, RIGHT, 1, 1 + t, 2, 2 + 8 * t * t * t, 2 + 8 * t * t, 2 + 8 * t, 10}},
-        // Left: the unit interval is split at 0.618, then its outer part 0.618
+        // Left: the unit interval is split at 0.618, then its outer piece of 0.618
         // is compared with the 8 and that is split at 0.618: the 3.06 left
         // between them is not graded again.
         {"left walk compares the outer part with the next interval", {0, 8, 9, 10}, {0, 0, 5},
