@@ -81,11 +81,25 @@ std::pair<double, double> residual_norms(Arr1<double> R, Arr1<double> AREA, Arr1
     return {m, r};
 }
 
+// The internal source and drain voltage corrections with their previous
+// values, as they stood when a Poisson step began.
+struct ContactVoltages {
+    double DVS, DVS0, DVD, DVD0;
+};
+
 // Undoes the last extrapolation: the potential before it, kept as history
-// at position KHIST, becomes the current potential again.
-void reject_extrapolation(Arr1<double> PSI) {
+// at position KHIST, becomes the current potential again. Its contact values
+// belong to the voltage corrections at the start of this step, so a
+// correction made in this step is withdrawn with it; otherwise the contacts
+// would lag the corrections and the next step would move them a second time
+// on the strength of the same rejected state.
+void reject_extrapolation(Arr1<double> PSI, const ContactVoltages& entry) {
     std::swap(KSLOT(SHIS1 + SIM.KHIST - 1), KSLOT(SPSI));
     SLTGET(PSI, KSLOT(SPSI), static_cast<short>(GRD.NXNY));
+    SIM.DVS = entry.DVS;
+    SIM.DVS0 = entry.DVS0;
+    SIM.DVD = entry.DVD;
+    SIM.DVD0 = entry.DVD0;
     SIM.NHIST = SIM.KHIST = 0;
     SIM.ITER -= 1;
 }
@@ -119,6 +133,7 @@ void EQPOI(Arr1<double> PSI, Arr1<double> W2, Arr1<double> W3, Arr1<double> W4,
            Arr1<double> W9, short& KIT, bool& LFORCE) {
     const int NX = GRD.NX, NXNY = GRD.NXNY, NPOX = GRD.NPOX;
     EQPCHG(W2, W3, W4, W5, W7, W8, W6, W9);
+    const ContactVoltages entry{SIM.DVS, SIM.DVS0, SIM.DVD, SIM.DVD0};
     if (SIM.RESMAX <= 0.5 && (PAR.OP.RD.v != 0.0 || PAR.OP.RS.v != 0.0))
         correct_series_resistances(PSI, W2.from(NPOX + 1), W3.from(NPOX + 1), W4.from(NPOX + 1));
     short NLAST = 0;
@@ -127,7 +142,7 @@ void EQPOI(Arr1<double> PSI, Arr1<double> W2, Arr1<double> W3, Arr1<double> W4,
     const auto [m, r] = residual_norms(W7, W8, W9);
     if (SIM.NHIST != 0 && r >= SIM.RESRMS && m >= SIM.RESMAX) {
         if (SIM.NHIST != 1) {
-            reject_extrapolation(PSI);
+            reject_extrapolation(PSI, entry);
             KIT = 0;
             return;
         }

@@ -204,6 +204,63 @@ TEST(CoupledIteration, ConvergedPointTakesTwoIterations) {
     EXPECT_NEAR(Device::drain_current(), id, 0.01 * id);
 }
 
+// The 1 um transistor (without interface charges) at UG = 2 V with equal
+// source and drain resistances of `ohms` and the drain voltage `ud` (V).
+std::string with_series_resistances(const std::string& ohms, const std::string& ud) {
+    return "N-CHANNEL MOSFET, L = 1 UM, SERIES RESISTANCES\n"
+           "DEVICE C=N L=1E-4 T=2E-6 W=1E-3\n"
+           "PROFILE NB=1E16 NS=1E20 TE=950 TI=1800\n"
+           "BIAS UD=" + ud + " UG=2\n"
+           "OP RS=" + ohms + " RD=" + ohms + "\n"
+           "EN\n";
+}
+
+// Solves the first bias point of the deck at both levels, as the phase driver
+// starts it: no current yet, so no voltage drop over the resistances.
+void solve_first_point(Device& dev, double ud) {
+    SIM.DVS = SIM.DVS0 = SIM.DVD = SIM.DVD0 = 0.0;
+    SIM.CURD(1) = SIM.CURB(1) = 0.0;
+    dev.solve(2.0, ud);
+}
+
+// With series resistances the iteration settles with the internal source and
+// drain voltages at the drops over the resistances. The larger resistances
+// used to set the contact corrections and the rejected extrapolations against
+// each other in a cycle that ran into the iteration limit. A converged state
+// lies within one correction step (10 mV) of the drops: a step that is not
+// limited lands on the drop of the currents it is given.
+TEST(CoupledIteration, SeriesResistancesSettleAtTheirVoltageDrops) {
+    struct Case { const char* what; const char* ohms; const char* ud; };
+    const Case cases[] = {
+        {"50 ohm at 2 V", "50", "2"},
+        {"50 ohm at 3 V", "50", "3"},
+        {"60 ohm at 2 V", "60", "2"},
+        {"100 ohm at 2 V", "100", "2"},
+    };
+    for (const Case& c : cases) {
+        Device dev(with_series_resistances(c.ohms, c.ud));
+        solve_first_point(dev, std::stod(c.ud));
+        ASSERT_EQ(SIM.IERR, 0) << c.what;
+        const double id = Device::drain_current(), r = std::stod(c.ohms);
+        const double is = -(id + (SIM.CURB(1) - SIM.CURB(2)) * SCL.I0);
+        EXPECT_GT(id, 0.0) << c.what;
+        EXPECT_NEAR(SIM.DVD * SCL.UT, -id * r, 0.01) << c.what;
+        EXPECT_NEAR(SIM.DVS * SCL.UT, -is * r, 0.01) << c.what;
+    }
+}
+
+// A point whose iteration never rejects an extrapolation right after a
+// correction of the contact voltages is not touched by the withdrawal of such
+// a correction: it keeps the current it had before (1.9125680763415386E-04 A
+// after the two-dimensional level), to rounding.
+TEST(CoupledIteration, SeriesResistanceCaseWithoutRejectedCorrectionKeepsItsCurrent) {
+    Device dev(with_series_resistances("5", "0.1"));
+    solve_first_point(dev, 0.1);
+    ASSERT_EQ(SIM.IERR, 0);
+    const double before = 1.9125680763415386e-04;
+    EXPECT_NEAR(Device::drain_current(), before, 1e-9 * before);
+}
+
 // ---- The model-level drivers on the 1 um device of the example deck ----
 
 // The 1 um device with an OP statement and a BIAS statement.

@@ -330,6 +330,34 @@ TEST_F(PoissonStep, RejectsAnExtrapolationThatDidNotHelp) {
     EXPECT_FALSE(force);
 }
 
+// A step that rejects the extrapolation also withdraws the series-resistance
+// correction it made: the potential it returns carries the contact values of
+// the corrections at its start, and the corrections and their previous values
+// are those again, so the next step compares against the last kept change.
+TEST_F(PoissonStep, RejectionWithdrawsTheSeriesResistanceCorrection) {
+    set_up(long_channel_deck("1", "RS=1 RD=1"));
+    ASSERT_GT(converge(60), 0);
+    Vec before = potential();
+    SLTPUT(view(before), KSLOT(SHIS2), static_cast<short>(GRD.NXNY));
+    SIM.CURD(1) = 1.0 / PAR.OP.RS.v;  // drops of one thermal voltage: the step moves them
+    SIM.DVS = 0.3;
+    SIM.DVS0 = 0.2;
+    SIM.DVD = -0.3;
+    SIM.DVD0 = -0.2;
+    SIM.NHIST = 2;
+    SIM.KHIST = 2;
+    SIM.RESMAX = SIM.RESRMS = 0.0;  // the correction runs and the new norms cannot be smaller
+    SIM.ITER = 7;
+    bool force = true;
+    step(force);
+    ASSERT_EQ(SIM.ITER, 6) << "the step was rejected";
+    EXPECT_EQ(potential(), before);
+    EXPECT_EQ(SIM.DVS, 0.3);
+    EXPECT_EQ(SIM.DVS0, 0.2);
+    EXPECT_EQ(SIM.DVD, -0.3);
+    EXPECT_EQ(SIM.DVD0, -0.2);
+}
+
 // Series resistances: each step moves the internal source and drain voltages
 // towards the drops -I_S R_S and -I_D R_D by at most 0.01 V, a third of that
 // when the step turns back; the source contact potential follows. Without
