@@ -73,6 +73,23 @@ const char* kind_name(Item::Kind k) {
 // Writes w asterisks: the value does not fit its field.
 void put_overflow(Records& out, int w) { out.put('*', w); }
 
+// Writes a number right-justified in w positions as [-]whole.decimals, the
+// caller adding what follows (an exponent) within the `need` positions; false,
+// with w asterisks written, when it does not fit.
+bool put_mantissa(Records& out, int w, int need, bool negative, std::string_view whole,
+                  std::string_view decimals) {
+    if (need > w) {
+        put_overflow(out, w);
+        return false;
+    }
+    out.put(' ', w - need);
+    if (negative) out.put('-');
+    out.put(whole);
+    out.put('.');
+    out.put(decimals);
+    return true;
+}
+
 // Right-justifies `body` (with a leading minus sign when `negative`) in w
 // positions, or writes asterisks when it does not fit.
 void put_justified(Records& out, int w, bool negative, std::string_view body) {
@@ -127,13 +144,8 @@ void put_fixed(Records& out, const Field& f, int scale, double x) {
     bool negative = std::signbit(x) && digits.find_first_not_of('0') != std::string_view::npos;
     int sign = negative ? 1 : 0;
     if (whole == "0" && f.d > 0 && sign + 2 + f.d > f.w) whole = {};
-    int need = sign + static_cast<int>(whole.size()) + 1 + f.d;
-    if (need > f.w) return put_overflow(out, f.w);
-    out.put(' ', f.w - need);
-    if (negative) out.put('-');
-    out.put(whole);
-    out.put('.');
-    out.put(decimals);
+    put_mantissa(out, f.w, sign + static_cast<int>(whole.size()) + 1 + f.d, negative, whole,
+                 decimals);
 }
 
 // Ew.d with scale factor k: k digits before the decimal point and d − k + 1
@@ -162,13 +174,8 @@ void put_exponent(Records& out, const Field& f, int scale, double x) {
     bool negative = std::signbit(x) && x != 0.0;
     int sign = negative ? 1 : 0;
     if (scale == 0 && sign + 2 + f.d + 4 > f.w) whole = {};
-    int need = sign + static_cast<int>(whole.size() + 1 + decimals.size()) + 4;
-    if (need > f.w) return put_overflow(out, f.w);
-    out.put(' ', f.w - need);
-    if (negative) out.put('-');
-    out.put(whole);
-    out.put('.');
-    out.put(decimals);
+    const int need = sign + static_cast<int>(whole.size() + 1 + decimals.size()) + 4;
+    if (!put_mantissa(out, f.w, need, negative, whole, decimals)) return;
     if (mag <= 99) out.put('E');
     out.put(exponent < 0 ? '-' : '+');
     if (mag > 99) out.put(static_cast<char>('0' + mag / 100));
