@@ -12,6 +12,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -241,4 +243,32 @@ TEST_F(Program, InterruptedRunKeepsItsReportsAndLeavesNoScratchFiles) {
     // What was reported before the interrupt is in the files.
     EXPECT_NE(read_file(dir / "long.lis").find("          DEVICE C=N"), std::string::npos);
     EXPECT_NE(read_file(dir / "long.ref").find("INITIAL PROCESSING"), std::string::npos);
+}
+
+TEST_F(Program, BiasPointsStepTheDrainInnermostThenTheGate) {
+    // ND = 3 drain values and NG = 2 gate values: six points, the drain stepped first.
+    write_file(dir / "steps.deck",
+               "STEP ORDER\n"
+               "DEVICE C=N L=1E-4 T=2E-6 W=1E-3\n"
+               "PROFILE NB=1E16 NS=1E20 TE=950 TI=1800\n"
+               "BIAS UD=0.1 UG=1\n"
+               "STEP DD=0.1 ND=2 DG=0.5 NG=1\n"
+               "OP MODEL=1-D\n"
+               "OU NO=YES\n"
+               "EN\n");
+    ASSERT_EQ(run("steps.deck").status, 0);
+    std::istringstream listing(read_file(dir / "steps.lis"));
+    std::vector<std::pair<std::string, std::string>> points;  // (gate, drain) as printed
+    std::string gate;
+    for (std::string line; std::getline(listing, line);) {
+        const std::size_t eq = line.find("= ");
+        if (line.find("GATE VOLTAGE") != std::string::npos) gate = line.substr(eq + 2, 10);
+        if (line.find("DRAIN VOLTAGE") != std::string::npos)
+            points.emplace_back(gate, line.substr(eq + 2, 10));
+    }
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"      1.00", "      0.10"}, {"      1.00", "      0.20"}, {"      1.00", "      0.30"},
+        {"      1.50", "      0.10"}, {"      1.50", "      0.20"}, {"      1.50", "      0.30"},
+    };
+    EXPECT_EQ(points, expected);
 }
