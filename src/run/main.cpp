@@ -137,6 +137,10 @@ int run(const FileNames& f) {
         std::cerr << stop.message << "\n";
         status = 1;
     } catch (const std::exception& failure) {
+        // A file of the run failed: the reports say so as a fatal stop would.
+        write_records(CH_LISTING, "('0')");
+        for (int channel : {CH_LISTING, CH_REFERENCE})
+            write_records(channel, "(T12,A)", {failure.what()});
         std::cerr << "kalotra: " << failure.what() << "\n";
         status = 1;
     }

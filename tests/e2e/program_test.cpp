@@ -272,3 +272,19 @@ TEST_F(Program, BiasPointsStepTheDrainInnermostThenTheGate) {
     };
     EXPECT_EQ(points, expected);
 }
+
+TEST_F(Program, MissingDopingFileIsNamedOnTheConsoleAndInTheReports) {
+    write_file(dir / "dop.deck",
+               "DOPING FROM A FILE THAT IS NOT THERE\n"
+               "DEVICE C=N L=1E-4 T=2E-6 W=1E-3\n"
+               "PROFILE FI=1\n"
+               "BIAS UD=0.1 UG=2\n"
+               "EN\n");
+    const Outcome r = run("dop.deck");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot open doping file"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("dop.dop"), std::string::npos) << r.err;
+    for (const char* report : {"dop.lis", "dop.ref"})
+        EXPECT_NE(read_file(dir / report).find("           cannot open doping file"), std::string::npos)
+            << report;
+}
