@@ -4,12 +4,14 @@
 
 #include <vector>
 
-#include "continuity/continuity.h"
+#include "continuity/band_solver.h"
+#include "continuity/bernoulli_weights.h"
+#include "continuity/continuity_step.h"
 #include "full_grid_device.h"
-#include "physics/models.h"
+#include "physics/mobility.h"
+#include "poisson/linear_solvers.h"
 #include "poisson/newton_step.h"
-#include "poisson/poisson.h"
-#include "poisson/poisson_assembly.h"
+#include "poisson/poisson_coefficients.h"
 
 namespace {
 

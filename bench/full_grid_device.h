@@ -8,15 +8,21 @@
 #include <string>
 
 #include "control/grid_weights.h"
-#include "control/initial_solution.h"
 #include "control/model_levels.h"
-#include "control/sim_state.h"
-#include "control/work_area.h"
-#include "grid/grid.h"
-#include "input/input.h"
-#include "input/params.h"
+#include "core/channels.h"
+#include "core/clock.h"
+#include "core/grid_record.h"
+#include "core/params.h"
+#include "core/run_record.h"
+#include "core/sim_state.h"
+#include "core/slot_file.h"
+#include "core/work_area.h"
+#include "grid/grid_adaption.h"
+#include "grid/grid_generation.h"
+#include "grid/mesh_lines.h"
+#include "input/deck_reader.h"
+#include "input/defaults.h"
 #include "physics/scaling.h"
-#include "run/run.h"
 
 namespace full_grid_device {
 

@@ -1,6 +1,8 @@
 // Direct solver of the five-point Newton systems of the continuity equations:
 // unit-diagonal scaling, orientation of the block, red-black reduction and band
 // elimination of the black nodes with the band factor kept in a scratch file.
+#include "continuity/band_solver.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
@@ -12,9 +14,9 @@
 #include <string>
 #include <system_error>
 
-#include "continuity/continuity.h"
-#include "run/scratch.h"
-#include "run/sp.h"
+#include "continuity/continuity_step.h"
+#include "core/scratch.h"
+#include "core/sp.h"
 
 namespace {
 

@@ -1,20 +1,25 @@
 // The decoupled iteration of Poisson's equation and the two continuity
 // equations at one bias point, with its log on the reference file.
+#include "control/coupled_iteration.h"
+
 #include <algorithm>
 #include <cmath>
 
-#include "continuity/continuity.h"
-#include "control/current_weights.h"
+#include "continuity/bernoulli_weights.h"
+#include "continuity/continuity_step.h"
 #include "control/model_levels.h"
-#include "control/sim_state.h"
-#include "control/work_area.h"
-#include "grid/grid.h"
-#include "input/params.h"
-#include "physics/models.h"
-#include "physics/scaling.h"
+#include "core/channels.h"
+#include "core/current_weights.h"
+#include "core/grid_record.h"
+#include "core/params.h"
+#include "core/scales.h"
+#include "core/sim_state.h"
+#include "core/slot_file.h"
+#include "core/work_area.h"
+#include "physics/mobility.h"
+#include "physics/recombination.h"
 #include "poisson/newton_step.h"
-#include "poisson/poisson_assembly.h"
-#include "run/run.h"
+#include "poisson/poisson_coefficients.h"
 
 namespace {
 

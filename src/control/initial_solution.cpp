@@ -2,17 +2,19 @@
 // surface potential with depletion flanks or an inversion layer, neutral
 // source and drain regions, depletion under the channel, and a linear
 // potential in the insulator.
+#include "control/initial_solution.h"
+
 #include <algorithm>
 #include <cmath>
 
-#include "control/initial_solution.h"
-#include "control/sim_state.h"
-#include "control/work_area.h"
-#include "grid/grid.h"
-#include "input/params.h"
-#include "physics/doping.h"
-#include "physics/scaling.h"
-#include "run/sp.h"
+#include "core/grid_record.h"
+#include "core/params.h"
+#include "core/scales.h"
+#include "core/sim_state.h"
+#include "core/slot_file.h"
+#include "core/sp.h"
+#include "physics/junctions.h"
+#include "poisson/boundary_values.h"
 
 namespace {
 

@@ -1,20 +1,29 @@
 // Drivers of the model levels of one bias point: the one-dimensional level with
 // its grid adaption and threshold search, the two-dimensional level, and the
 // avalanche level with the carrier-temperature passes.
+#include "control/model_levels.h"
+
 #include <algorithm>
 
+#include "control/coupled_iteration.h"
 #include "control/grid_weights.h"
 #include "control/initial_solution.h"
-#include "control/interpolation.h"
-#include "control/model_levels.h"
-#include "control/sim_state.h"
-#include "control/work_area.h"
-#include "grid/grid.h"
-#include "input/params.h"
-#include "physics/doping.h"
-#include "physics/scaling.h"
+#include "core/channels.h"
+#include "core/clock.h"
+#include "core/grid_record.h"
+#include "core/interpolation.h"
+#include "core/params.h"
+#include "core/run_record.h"
+#include "core/sim_state.h"
+#include "core/slot_file.h"
+#include "core/work_area.h"
+#include "grid/grid_adaption.h"
+#include "grid/grid_generation.h"
+#include "grid/mesh_lines.h"
+#include "physics/analytic_doping.h"
+#include "physics/junctions.h"
+#include "poisson/boundary_values.h"
 #include "results/threshold.h"
-#include "run/run.h"
 
 namespace {
 

@@ -6,15 +6,19 @@
 #include <filesystem>
 
 #include "control/grid_weights.h"
-#include "control/initial_solution.h"
 #include "control/model_levels.h"
-#include "control/sim_state.h"
-#include "control/work_area.h"
-#include "grid/grid.h"
-#include "input/params.h"
+#include "core/channels.h"
+#include "core/grid_record.h"
+#include "core/params.h"
+#include "core/sim_state.h"
+#include "core/slot_file.h"
+#include "core/work_area.h"
+#include "grid/grid_adaption.h"
+#include "grid/grid_generation.h"
+#include "grid/mesh_lines.h"
 #include "physics/scaling.h"
-#include "results/results.h"
-#include "run/run.h"
+#include "poisson/boundary_values.h"
+#include "results/result_listing.h"
 
 namespace {
 

@@ -1,12 +1,15 @@
 // Cross-statement checks of the whole deck: required and paired keywords,
 // exclusive options, acceptable voltages and doping, deliverable outputs.
+#include "input/consistency_checks.h"
+
 #include <cmath>
 #include <initializer_list>
 
-#include "input/input.h"
-#include "input/params.h"
-#include "run/run.h"
-#include "run/sp.h"
+#include "core/channels.h"
+#include "core/params.h"
+#include "core/run_record.h"
+#include "core/sp.h"
+#include "input/scanner.h"
 
 namespace {
 

@@ -1,10 +1,20 @@
 // The input phase: reads and echoes the deck, hands each statement to its
 // keyword handler, completes the selections and judges the deck.
+#include "input/deck_reader.h"
+
 #include <string_view>
 
-#include "input/input.h"
-#include "input/params.h"
-#include "run/run.h"
+#include "core/channels.h"
+#include "core/clock.h"
+#include "core/fatal_stop.h"
+#include "core/page_header.h"
+#include "core/params.h"
+#include "core/run_record.h"
+#include "core/scan_state.h"
+#include "input/consistency_checks.h"
+#include "input/operating_statements.h"
+#include "input/scanner.h"
+#include "input/structure_statements.h"
 
 namespace {
 

@@ -1,12 +1,14 @@
 // Parameter scanning: keyword-value pairs, numbers, yes/no values, the
 // occurrence check and the error markers under the echoed deck line.
+#include "input/scanner.h"
+
 #include <cmath>
 #include <string>
 
-#include "input/input.h"
-#include "input/params.h"
-#include "run/run.h"
-#include "run/sp.h"
+#include "core/channels.h"
+#include "core/run_record.h"
+#include "core/scan_state.h"
+#include "core/sp.h"
 
 ScanState SCAN;
 

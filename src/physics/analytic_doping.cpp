@@ -1,16 +1,20 @@
 // Analytic doping: uniform substrate, source/drain profiles made of a lateral
 // erfc factor times a diffused depth factor, optional shifted second profiles
 // and laterally uniform channel implantations.
+#include "physics/analytic_doping.h"
+
 #include <algorithm>
 #include <cmath>
 
-#include "control/sim_state.h"
-#include "grid/grid.h"
-#include "input/params.h"
-#include "physics/doping.h"
-#include "physics/scaling.h"
-#include "run/run.h"
-#include "run/sp.h"
+#include "core/fatal_stop.h"
+#include "core/grid_record.h"
+#include "core/params.h"
+#include "core/scales.h"
+#include "core/sim_state.h"
+#include "core/sp.h"
+#include "physics/complementary_error.h"
+#include "physics/doping_files.h"
+#include "physics/implantation.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 // Doping taken from doping files of process simulations: the one-dimensional
 // table of vertical and source/drain profiles, and the two-dimensional blocks
 // interpolated onto the device grid.
+#include "physics/doping_files.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
@@ -12,15 +14,15 @@
 #include <stdexcept>
 #include <vector>
 
-#include "control/interpolation.h"
-#include "control/sim_state.h"
-#include "grid/grid.h"
-#include "input/params.h"
-#include "physics/doping.h"
-#include "physics/scaling.h"
-#include "results/fortran_records.h"
-#include "run/run.h"
-#include "run/sp.h"
+#include "core/channels.h"
+#include "core/fatal_stop.h"
+#include "core/fortran_records.h"
+#include "core/grid_record.h"
+#include "core/interpolation.h"
+#include "core/params.h"
+#include "core/scales.h"
+#include "core/sim_state.h"
+#include "core/sp.h"
 
 namespace {
 

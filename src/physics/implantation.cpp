@@ -1,12 +1,14 @@
 // Implantation moments: empirical range and straggle fits of the four dopants
 // in silicon and in the gate insulators, and the scaled Gaussian parameters of
 // an implantation through a mask.
+#include "physics/implantation.h"
+
 #include <cmath>
 
-#include "physics/doping.h"
-#include "physics/scaling.h"
-#include "run/run.h"
-#include "run/sp.h"
+#include "core/arrays.h"
+#include "core/fatal_stop.h"
+#include "core/scales.h"
+#include "core/sp.h"
 
 namespace {
 

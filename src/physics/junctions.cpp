@@ -1,11 +1,12 @@
 // Metallurgical junctions of the net doping: the lateral source and drain
 // junction positions at the surface, the junction depths under the contact
 // edges, and the rows on which the carrier equations are solved.
-#include "control/sim_state.h"
-#include "grid/grid.h"
-#include "input/params.h"
-#include "physics/doping.h"
-#include "physics/scaling.h"
+#include "physics/junctions.h"
+
+#include "core/grid_record.h"
+#include "core/params.h"
+#include "core/scales.h"
+#include "core/sim_state.h"
 
 namespace {
 

@@ -1,14 +1,15 @@
 // Source terms of the carrier continuity equations: Shockley-Read-Hall, Auger
 // and surface recombination with the derivative of the rate, and the
 // impact-ionisation (avalanche) generation from the current densities.
+#include "physics/recombination.h"
+
 #include <cmath>
 
-#include "control/interpolation.h"
-#include "control/work_area.h"
-#include "grid/grid.h"
-#include "input/params.h"
-#include "physics/models.h"
-#include "physics/scaling.h"
+#include "core/differentiation.h"
+#include "core/grid_record.h"
+#include "core/params.h"
+#include "core/scales.h"
+#include "core/slot_file.h"
 
 namespace {
 

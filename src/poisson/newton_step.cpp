@@ -1,20 +1,22 @@
 // The Poisson step of the coupled iteration: Newton system, series-resistance
 // correction, residual norms and convergence test, linear solve, damped
 // update and extrapolation.
+#include "poisson/newton_step.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
-#include "control/initial_solution.h"
-#include "control/sim_state.h"
-#include "control/work_area.h"
-#include "grid/grid.h"
-#include "input/params.h"
-#include "physics/scaling.h"
-#include "poisson/newton_step.h"
-#include "poisson/poisson.h"
-#include "poisson/poisson_assembly.h"
-#include "run/sp.h"
+#include "core/grid_record.h"
+#include "core/params.h"
+#include "core/scales.h"
+#include "core/sim_state.h"
+#include "core/slot_file.h"
+#include "core/sp.h"
+#include "poisson/boundary_values.h"
+#include "poisson/extrapolation.h"
+#include "poisson/linear_solvers.h"
+#include "poisson/poisson_coefficients.h"
 
 namespace {
 

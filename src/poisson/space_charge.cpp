@@ -1,10 +1,11 @@
 // Net space charge of the silicon and the incomplete ionisation of dopants.
-#include "control/work_area.h"
-#include "grid/grid.h"
-#include "input/params.h"
-#include "physics/scaling.h"
-#include "poisson/poisson_assembly.h"
-#include "run/sp.h"
+#include "poisson/space_charge.h"
+
+#include "core/grid_record.h"
+#include "core/params.h"
+#include "core/scales.h"
+#include "core/slot_file.h"
+#include "core/sp.h"
 
 namespace {
 

@@ -1,20 +1,24 @@
 // The distribution tables of the result listing: the paged array print, the
 // quasi-Fermi levels, and the set-up of every table the OU switches select
 // (values in physical units, columns and rows with their coordinates).
+#include "results/array_tables.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "control/interpolation.h"
-#include "control/sim_state.h"
-#include "control/work_area.h"
-#include "input/params.h"
-#include "physics/scaling.h"
-#include "poisson/poisson_assembly.h"
-#include "results/results.h"
-#include "run/run.h"
+#include "core/channels.h"
+#include "core/differentiation.h"
+#include "core/page_header.h"
+#include "core/params.h"
+#include "core/run_record.h"
+#include "core/scales.h"
+#include "core/sim_state.h"
+#include "core/slot_file.h"
+#include "core/work_area.h"
+#include "poisson/space_charge.h"
 
 namespace {
 

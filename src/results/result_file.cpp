@@ -11,14 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "control/interpolation.h"
-#include "control/sim_state.h"
-#include "control/work_area.h"
-#include "grid/grid.h"
-#include "input/params.h"
-#include "physics/scaling.h"
-#include "results/fortran_records.h"
-#include "run/run.h"
+#include "core/channels.h"
+#include "core/differentiation.h"
+#include "core/fortran_records.h"
+#include "core/grid_record.h"
+#include "core/params.h"
+#include "core/run_record.h"
+#include "core/scales.h"
+#include "core/sim_state.h"
+#include "core/slot_file.h"
 
 namespace fs = std::filesystem;
 

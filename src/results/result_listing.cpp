@@ -1,17 +1,23 @@
 // The output processing of a bias point: the header page of the listing with
 // the terminal voltages, device quantities and currents, the capacitance
 // report, the stop messages, the progress line and the distribution tables.
+#include "results/result_listing.h"
+
 #include <cmath>
 #include <string>
 
-#include "control/sim_state.h"
-#include "control/work_area.h"
-#include "grid/grid.h"
-#include "input/params.h"
-#include "physics/scaling.h"
+#include "core/channels.h"
+#include "core/clock.h"
+#include "core/grid_record.h"
+#include "core/page_header.h"
+#include "core/params.h"
+#include "core/run_record.h"
+#include "core/scales.h"
+#include "core/sim_state.h"
+#include "core/slot_file.h"
+#include "core/work_area.h"
+#include "results/array_tables.h"
 #include "results/result_file.h"
-#include "results/results.h"
-#include "run/run.h"
 
 namespace {
 

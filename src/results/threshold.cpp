@@ -4,11 +4,11 @@
 
 #include <cmath>
 
-#include "control/sim_state.h"
-#include "input/params.h"
-#include "physics/scaling.h"
-#include "run/run.h"
-#include "run/sp.h"
+#include "core/channels.h"
+#include "core/params.h"
+#include "core/scales.h"
+#include "core/sim_state.h"
+#include "core/sp.h"
 
 namespace {
 

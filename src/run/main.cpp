@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "core/channels.h"
+#include "core/fatal_stop.h"
+#include "core/scratch.h"
 #include "run/program.h"
-#include "run/run.h"
-#include "run/scratch.h"
 
 namespace fs = std::filesystem;
 

@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "continuity/continuity.h"
-#include "run/scratch.h"
+#include "continuity/band_solver.h"
+#include "continuity/continuity_step.h"
+#include "core/scratch.h"
 
 namespace {
 

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <vector>
 
+#include "continuity/bernoulli.h"
+#include "continuity/bernoulli_weights.h"
 #include "continuity/link_test_grid.h"
 
 namespace {

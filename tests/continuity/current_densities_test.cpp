@@ -10,6 +10,8 @@
 #include <functional>
 #include <vector>
 
+#include "continuity/bernoulli_weights.h"
+#include "continuity/current_densities.h"
 #include "continuity/link_test_grid.h"
 
 namespace {

@@ -9,12 +9,10 @@
 #include <functional>
 #include <vector>
 
-#include "continuity/continuity.h"
-#include "control/current_weights.h"
-#include "control/sim_state.h"
-#include "control/work_area.h"
-#include "grid/grid.h"
-#include "physics/scaling.h"
+#include "core/current_weights.h"
+#include "core/grid_record.h"
+#include "core/sim_state.h"
+#include "core/slot_file.h"
 #include "support/globals_guard.h"
 #include "support/hand_grid.h"
 #include "support/ieee_limits.h"

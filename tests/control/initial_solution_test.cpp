@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "control/initial_solution.h"
-#include "control/sim_state.h"
-#include "control/work_area.h"
-#include "grid/grid.h"
-#include "input/params.h"
-#include "physics/scaling.h"
-#include "run/sp.h"
+#include "core/grid_record.h"
+#include "core/params.h"
+#include "core/scales.h"
+#include "core/sim_state.h"
+#include "core/slot_file.h"
+#include "core/sp.h"
+#include "poisson/boundary_values.h"
 #include "support/globals_guard.h"
 #include "support/hand_grid.h"
 

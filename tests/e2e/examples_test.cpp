@@ -2,7 +2,6 @@
 // the input phase, every bias point is solved and reported, and the results
 // agree with what the classical long-channel theory of the MOS transistor says.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 

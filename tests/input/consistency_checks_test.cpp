@@ -2,7 +2,10 @@
 // outputs it switches off.
 #include <gtest/gtest.h>
 
+#include "core/params.h"
+#include "core/run_record.h"
 #include "deck_fixture.h"
+#include "input/consistency_checks.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <random>
 #include <vector>
 
-#include "control/sim_state.h"
-#include "control/work_area.h"
-#include "grid/grid.h"
-#include "physics/scaling.h"
-#include "poisson/newton_step.h"
+#include "core/grid_record.h"
+#include "core/scales.h"
+#include "core/sim_state.h"
+#include "core/slot_file.h"
+#include "poisson/extrapolation.h"
 #include "support/globals_guard.h"
 
 namespace {

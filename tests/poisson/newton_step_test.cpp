@@ -11,15 +11,19 @@
 #include <vector>
 
 #include "control/initial_solution.h"
-#include "control/sim_state.h"
-#include "control/work_area.h"
-#include "grid/grid.h"
+#include "core/grid_record.h"
+#include "core/params.h"
+#include "core/scales.h"
+#include "core/sim_state.h"
+#include "core/slot_file.h"
+#include "core/work_area.h"
+#include "grid/grid_generation.h"
+#include "grid/mesh_lines.h"
 #include "input/deck_fixture.h"
-#include "input/params.h"
-#include "physics/doping.h"
+#include "physics/analytic_doping.h"
 #include "physics/scaling.h"
 #include "poisson/newton_step.h"
-#include "poisson/poisson_assembly.h"
+#include "poisson/poisson_coefficients.h"
 #include "support/globals_guard.h"
 
 namespace {

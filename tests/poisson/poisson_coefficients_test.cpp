@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "control/work_area.h"
-#include "grid/grid.h"
-#include "input/params.h"
-#include "physics/scaling.h"
-#include "poisson/poisson_assembly.h"
+#include "core/grid_record.h"
+#include "core/params.h"
+#include "core/scales.h"
+#include "core/slot_file.h"
+#include "poisson/poisson_coefficients.h"
 #include "support/globals_guard.h"
 #include "support/hand_grid.h"
 

@@ -7,12 +7,12 @@
 #include <filesystem>
 #include <vector>
 
-#include "control/work_area.h"
-#include "grid/grid.h"
-#include "input/params.h"
-#include "physics/scaling.h"
-#include "poisson/poisson_assembly.h"
-#include "run/sp.h"
+#include "core/grid_record.h"
+#include "core/params.h"
+#include "core/scales.h"
+#include "core/slot_file.h"
+#include "core/sp.h"
+#include "poisson/space_charge.h"
 #include "support/globals_guard.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "run/scratch.h"
+#include "core/scratch.h"
 
 namespace gfortran_test {
 

@@ -8,14 +8,14 @@
 #include <iterator>
 #include <vector>
 
-#include "control/current_weights.h"
-#include "control/sim_state.h"
-#include "control/work_area.h"
-#include "grid/grid.h"
-#include "input/input.h"
-#include "input/params.h"
-#include "physics/scaling.h"
-#include "run/run.h"
+#include "core/current_weights.h"
+#include "core/grid_record.h"
+#include "core/params.h"
+#include "core/run_record.h"
+#include "core/scales.h"
+#include "core/scan_state.h"
+#include "core/sim_state.h"
+#include "core/slot_file.h"
 
 namespace support {
 

@@ -1,8 +1,8 @@
 // A fresh slot file for a test that stores arrays in it.
 #pragma once
 
-#include "control/work_area.h"
-#include "grid/grid.h"
+#include "core/grid_record.h"
+#include "core/slot_file.h"
 
 namespace support {
 

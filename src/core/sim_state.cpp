@@ -1,0 +1,4 @@
+// Storage of the simulation-phase scalars.
+#include "core/sim_state.h"
+
+SimState SIM;

@@ -1,0 +1,203 @@
+// The array slot file: round trips, record numbering, rebuilds, deletion and
+// the messages of a failing file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/slot_file.h"
+
+namespace {
+
+constexpr int M = 12;  // record length of the test file (double words)
+
+// A fresh slot file with every slot absent; deleted after each test.
+class SlotFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (int i = 1; i <= NSLOTS; ++i) KSLOT(i) = -1;
+        SLTOPN(M);
+    }
+    void TearDown() override {
+        SLTDEL();
+        for (int i = 1; i <= NSLOTS; ++i) KSLOT(i) = -1;
+    }
+};
+
+// An array whose elements identify it: tag + i / 1000.
+std::vector<double> tagged(double tag, int n) {
+    std::vector<double> v(n);
+    for (int i = 0; i < n; ++i) v[i] = tag + (i + 1) / 1000.0;
+    return v;
+}
+
+Arr1<double> view(std::vector<double>& v) { return Arr1<double>(v.data(), int(v.size())); }
+
+// The message of the runtime error that `op` throws, or "" if none.
+template <class Op>
+std::string failure_of(Op op) {
+    try {
+        op();
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+    return "";
+}
+
+}  // namespace
+
+// Arrays of full and partial record length come back as stored; a rewrite
+// replaces the record in place and keeps its number.
+TEST_F(SlotFile, RoundTrips) {
+    auto psi = tagged(1, M);
+    auto cn = tagged(2, 7);
+    auto cp = tagged(3, 1);
+    SLTPUT(view(psi), KSLOT(SPSI), M);
+    SLTPUT(view(cn), KSLOT(SCN), 7);
+    SLTPUT(view(cp), KSLOT(SCP), 1);
+    EXPECT_EQ(KSLOT(SPSI), 1);
+    EXPECT_EQ(KSLOT(SCN), 2);
+    EXPECT_EQ(KSLOT(SCP), 3);
+
+    auto psi2 = tagged(4, M);
+    SLTPUT(view(psi2), KSLOT(SPSI), M);
+    EXPECT_EQ(KSLOT(SPSI), 1) << "a present slot keeps its record";
+
+    std::vector<double> got(M, -9.0);
+    SLTGET(view(got), KSLOT(SCN), 7);
+    EXPECT_EQ(std::vector<double>(got.begin(), got.begin() + 7), cn);
+    EXPECT_EQ(got[7], -9.0) << "only N elements are loaded";
+    SLTGET(view(got), KSLOT(SPSI), M);
+    EXPECT_EQ(got, psi2);
+    SLTGET(view(got), KSLOT(SCP), 1);
+    EXPECT_EQ(got[0], cp[0]);
+
+    auto gen = tagged(5, M);
+    SLTPUT(view(gen), KSLOT(SGEN), M);
+    EXPECT_EQ(KSLOT(SGEN), 4) << "the rewrite did not use up a record";
+}
+
+// An empty array never gets a record, and loading nothing reads nothing.
+TEST_F(SlotFile, EmptyArrayGetsNoRecord) {
+    auto a = tagged(1, M);
+    SLTPUT(view(a), KSLOT(SGEN), 0);
+    EXPECT_EQ(KSLOT(SGEN), -1);
+    SLTPUT(view(a), KSLOT(SGEN), -3);
+    EXPECT_EQ(KSLOT(SGEN), -1);
+    SLTGET(view(a), KSLOT(SGEN), 0);
+    EXPECT_EQ(a, tagged(1, M));
+    SLTPUT(view(a), KSLOT(STN), M);
+    EXPECT_EQ(KSLOT(STN), 1) << "the empty stores did not count";
+}
+
+// Rebuild: keep five arrays, delete the file, reopen, store them again in a
+// new order. They are renumbered 1..5, dropped slots are absent and the next
+// new slot gets record 6.
+TEST_F(SlotFile, RebuildRenumbersRecords) {
+    const int kept[] = {SCN, SCP, SDON, SACC, SPSI};
+    const int dropped[] = {SCX, SCY};
+    for (int s : dropped) {
+        auto a = tagged(100 + s, M);
+        SLTPUT(view(a), KSLOT(s), M);
+    }
+    for (int s : kept) {
+        auto a = tagged(s, M);
+        SLTPUT(view(a), KSLOT(s), M);
+    }
+    std::vector<std::vector<double>> held;
+    for (int s : kept) {
+        std::vector<double> a(M);
+        SLTGET(view(a), KSLOT(s), M);
+        held.push_back(a);
+    }
+    SLTDEL();
+    for (int i = 1; i <= NSLOTS; ++i) KSLOT(i) = -1;
+    SLTOPN(M);
+    for (int k = 4; k >= 0; --k) SLTPUT(view(held[k]), KSLOT(kept[k]), M);
+
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_EQ(KSLOT(kept[k]), 5 - k);
+        std::vector<double> a(M);
+        SLTGET(view(a), KSLOT(kept[k]), M);
+        EXPECT_EQ(a, tagged(kept[k], M)) << "slot " << kept[k];
+    }
+    for (int s : dropped) EXPECT_EQ(KSLOT(s), -1);
+    auto next = tagged(7, M);
+    SLTPUT(view(next), KSLOT(SGEN), M);
+    EXPECT_EQ(KSLOT(SGEN), 6);
+}
+
+// The file exists while open, with one fixed-length record per slot, and is
+// gone after SLTDEL.
+TEST_F(SlotFile, DeletedBySltdel) {
+    const std::filesystem::path path = slot_file_path();
+    ASSERT_TRUE(std::filesystem::exists(path));
+    auto a = tagged(1, 3);
+    SLTPUT(view(a), KSLOT(SCN), 3);
+    SLTPUT(view(a), KSLOT(SCP), 3);
+    EXPECT_EQ(std::filesystem::file_size(path), 2u * M * sizeof(double));
+    SLTDEL();
+    EXPECT_FALSE(std::filesystem::exists(path));
+    SLTDEL();  // closing a closed file is harmless
+}
+
+// The largest grid array, 66 x 66 = 4356 elements, in one record.
+TEST(SlotFileLarge, FullGridArray) {
+    const int n = 66 * 66;
+    SLTOPN(n);
+    int k = -1;
+    auto a = tagged(3, n);
+    SLTPUT(view(a), k, static_cast<short>(n));
+    std::vector<double> b(n);
+    SLTGET(view(b), k, static_cast<short>(n));
+    EXPECT_EQ(k, 1);
+    EXPECT_EQ(a, b);
+    SLTDEL();
+}
+
+// Failures name the file and the reason.
+TEST_F(SlotFile, FailuresNameFileAndReason) {
+    const std::string path = slot_file_path().string();
+    std::vector<double> a(M + 1, 1.0);
+    struct Case {
+        const char* what;
+        std::string message;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"load of an absent slot",
+         failure_of([&] { SLTGET(view(a), KSLOT(STN), M); }), "not present"},
+        {"load of a record never stored", failure_of([&] {
+             int k = 5;
+             SLTGET(view(a), k, M);
+         }),
+         "not present"},
+        {"store longer than a record",
+         failure_of([&] { SLTPUT(view(a), KSLOT(SCN), M + 1); }), "exceed the record length"},
+        {"store longer than the array", failure_of([&] {
+             SLTPUT(Arr1<double>(a.data(), 2), KSLOT(SCN), 3);
+         }),
+         "exceed the array"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NE(c.message.find(path), std::string::npos) << c.what << ": " << c.message;
+        EXPECT_NE(c.message.find(c.reason), std::string::npos) << c.what << ": " << c.message;
+    }
+    EXPECT_EQ(KSLOT(SCN), -1) << "a refused store assigns no record";
+    SLTDEL();
+    EXPECT_NE(failure_of([&] { SLTPUT(view(a), KSLOT(SCN), 1); }).find("not open"),
+              std::string::npos);
+}
+
+// A file that cannot be created: a directory stands where the file should be.
+TEST(SlotFileCreate, FailureNamesFileAndReason) {
+    const std::filesystem::path path = slot_file_path();
+    std::filesystem::create_directory(path);
+    const std::string message = failure_of([] { SLTOPN(M); });
+    std::filesystem::remove(path);
+    EXPECT_NE(message.find(path.string()), std::string::npos) << message;
+    EXPECT_NE(message.find("cannot create"), std::string::npos) << message;
+    EXPECT_NE(message.find("Is a directory"), std::string::npos) << message;
+}
