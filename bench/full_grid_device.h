@@ -64,10 +64,10 @@ inline void set_up() {
     MEMRY();
     refine_to_full_grid();
     compute_grid_doping();
-    for (int k = 1; k <= NSLOTS; ++k) KSLOT(k) = -1;
+    mark_slots_absent();
     SLTOPN(GRD.NXNY);
-    SLTPUT(work_section(2), KSLOT(SDON), static_cast<short>(GRD.NPSI));
-    SLTPUT(work_section(3), KSLOT(SACC), static_cast<short>(GRD.NPSI));
+    slot_store(SDON, on_silicon(work_section(2)));
+    slot_store(SACC, on_silicon(work_section(3)));
     PAR.OP.GR.v = true;  // keep the full grid: no adaption after the first bias point
     SIM.NBIAS = 1;
     SUB02B();

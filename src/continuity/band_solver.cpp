@@ -152,7 +152,7 @@ void reduce_node(const Block& b, Arr1<double> WK, int i, int j, double& g, doubl
 
 // Forward elimination of the reduced system, black node beta at (i, j). The
 // window holds the normalised upper coefficients of the last L black nodes.
-void eliminate_node(const Block& b, Arr2<double> win, Arr1<double> WK, int i, int j, int beta) {
+void eliminate_node(Block& b, Arr2<double> win, Arr1<double> WK, int i, int j, int beta) {
     const int L = b.L;
     const int k = b.node(i, j);
     const int t = b.window_row(beta);
@@ -186,7 +186,7 @@ void eliminate_node(const Block& b, Arr2<double> win, Arr1<double> WK, int i, in
 
 // Forward elimination of all black nodes; the window of each completed row pair
 // is written to the scratch file before the next pair overwrites it.
-void eliminate(const Block& b, Arr2<double> win, Arr1<double> WK, WindowFile& file) {
+void eliminate(Block& b, Arr2<double> win, Arr1<double> WK, WindowFile& file) {
     int beta = 0;
     for (int j = 1; j <= b.NR; ++j) {
         if (j % 2 == 1 && j >= 3) file.write(j / 2, win.base);
@@ -197,7 +197,7 @@ void eliminate(const Block& b, Arr2<double> win, Arr1<double> WK, WindowFile& fi
 
 // Back substitution of the black nodes, last to first, reading the windows of
 // the earlier row pairs back from the scratch file.
-void substitute(const Block& b, Arr2<double> win, WindowFile& file) {
+void substitute(Block& b, Arr2<double> win, WindowFile& file) {
     const int nblack = b.black_count();
     int beta = nblack + 1;
     for (int j = b.NR; j >= 1; --j) {
@@ -214,7 +214,7 @@ void substitute(const Block& b, Arr2<double> win, WindowFile& file) {
 }
 
 // The red nodes from their own equations, once all black nodes are known.
-void recover_red(const Block& b) {
+void recover_red(Block& b) {
     for (int j = 1; j <= b.NR; ++j)
         for (int i = 2 - j % 2; i <= b.L; i += 2) {
             const int k = b.node(i, j);
@@ -272,7 +272,7 @@ void SOLVNS(Arr1<double> N, Arr1<double> W, Arr1<double> D, Arr1<double> E, Arr1
 void GAUSS(Arr1<double> N, Arr1<double> W, Arr1<double> E, Arr1<double> S, Arr1<double> R,
            Arr1<double> T, Arr1<double> WK, short L, short NR) {
     assert(T.size() >= L * L && WK.size() >= 2 * L);
-    const Block b{N, W, E, S, R, L, NR, L / 2};
+    Block b{N, W, E, S, R, L, NR, L / 2};
     WindowFile file(static_cast<std::size_t>(L) * L);
     Arr2<double> win(T.data(), L, L);  // win(m, t): coefficient m of window row t
     for (int q = 1; q <= L * L; ++q) T(q) = 0.0;

@@ -121,7 +121,7 @@ void compact_slot_file(bool LCOEF) {
         for (const KeptSlot& k : coefficients)
             SLTGET(work_section(k.section), KSLOT(k.slot), k.count);
     SLTDEL();
-    for (int k = 1; k <= NSLOTS; ++k) KSLOT(k) = -1;
+    mark_slots_absent();
     SLTOPN(nxny);
     for (const KeptSlot& k : solution) SLTPUT(work_section(k.section), KSLOT(k.slot), k.count);
     if (!LCOEF)

@@ -224,14 +224,13 @@ void insulator(Arr2<double> psi) {
 }  // namespace
 
 void INIT(Arr1<double> PSI, Arr1<double> CN, Arr1<double> CP, Arr1<double> CNET) {
-    const short npsi = static_cast<short>(GRD.NPSI);
-    SLTGET(CNET, KSLOT(SDON), npsi);
-    SLTGET(CP, KSLOT(SACC), npsi);
+    slot_load(SDON, on_silicon(CNET));
+    slot_load(SACC, on_silicon(CP));
     CCNET(CNET, CNET, CP);
     FIXJ(CNET);
     if (SIM.IERR != 0) return;
 
-    const Arr2<double> psi(PSI.data(), GRD.NX, GRD.NY);
+    Arr2<double> psi(PSI.data(), GRD.NX, GRD.NY);
     const Arr2<double> cnet(CNET.data(), GRD.NX, GRD.NYSI);
     const double L = PAR.DE.L.v;
     const double UD = PAR.BI.UD.v;
@@ -267,6 +266,6 @@ void INIT(Arr1<double> PSI, Arr1<double> CN, Arr1<double> CP, Arr1<double> CNET)
         for (int j = jb + 1; j <= GRD.NY; ++j)
             for (int i = 1; i <= GRD.NX; ++i) psi(i, j) = psi(i, jb);
 
-    SLTPUT(PSI, KSLOT(SPSI), static_cast<short>(GRD.NXNY));
+    slot_store(SPSI, on_nodes(PSI));
     INITC(PSI.from(GRD.NPOX + 1), CN, CP, CNET, 3);
 }

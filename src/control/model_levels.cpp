@@ -56,7 +56,7 @@ void grid_weights(bool solved) {
         for (int j = 1; j <= NY - 1; ++j) wfy(j) = 0.0;
         for (int j = JSURF; j <= JSURF + NYC - 2; ++j) wfy(j) = indicator(NX + j - JSURF);
     }
-    SLTGET(work_section(1), KSLOT(SPSI), static_cast<short>(GRD.NXNY));
+    slot_load(SPSI, on_nodes(work_section(1)));
     BWF1D(work_section(1), work_section(3), wfx, wfy, work_section(7), solved);
 }
 
@@ -70,7 +70,7 @@ void interpolate_solution(const OldGrid& old) {
     const int start = need <= 6 * old.NXNY ? IPTR(2) : NSECTIONS * old.NXNY + 1;
     Arr1<double> psi_new = work_span(start, GRD.NXNY);
     Arr1<double> cn_new = work_span(start + GRD.NXNY, GRD.NPSI);
-    const Arr1<double> lines = work_section(10);
+    Arr1<double> lines = work_section(10);
     Arr1<double> xo = lines.from(1), yo = lines.from(old.NX + 1);
     double* f = work_section(1).data();
     double* dx = work_section(8).data();
@@ -87,10 +87,10 @@ void interpolate_solution(const OldGrid& old) {
           Arr2<double>(cn_new.data(), GRD.NX, GRD.NYSI), old.NX, old.NYSI, GRD.NX, GRD.NX,
           GRD.NYSI, 0.0, 1);
     SLTDEL();
-    for (int k = 1; k <= NSLOTS; ++k) KSLOT(k) = -1;
+    mark_slots_absent();
     SLTOPN(GRD.NXNY);
-    SLTPUT(psi_new, KSLOT(SPSI), static_cast<short>(GRD.NXNY));
-    SLTPUT(cn_new, KSLOT(SCN), static_cast<short>(GRD.NPSI));
+    slot_store(SPSI, on_nodes(psi_new));
+    slot_store(SCN, on_silicon(cn_new));
     MEMRY();
 }
 
@@ -98,18 +98,17 @@ void interpolate_solution(const OldGrid& old) {
 // and carrier densities of the interpolated solution. False when the doping
 // failed (SIM.IERR set).
 bool prepare_adapted_grid() {
-    const short npsi = static_cast<short>(GRD.NPSI);
     compute_grid_doping();
-    SLTPUT(work_section(2), KSLOT(SDON), npsi);
-    SLTPUT(work_section(3), KSLOT(SACC), npsi);
+    slot_store(SDON, on_silicon(work_section(2)));
+    slot_store(SACC, on_silicon(work_section(3)));
     if (SIM.IERR != 0) return false;
     CCNET(work_section(2), work_section(2), work_section(3));
     FIXJ(work_section(2));
     if (SIM.IERR != 0) return false;
     Arr1<double> psi = work_section(1), cn = work_section(3), cp = work_section(4);
     Arr1<double> cnet = work_section(2);
-    SLTGET(psi, KSLOT(SPSI), static_cast<short>(GRD.NXNY));
-    SLTGET(cn, KSLOT(SCN), npsi);
+    slot_load(SPSI, on_nodes(psi));
+    slot_load(SCN, on_silicon(cn));
     // The bulk-resistance correction of the boundary values weighs the
     // other-carrier density of the interior rows: set it before the contacts.
     INITC(psi.from(GRD.NPOX + 1), cn, cp, cnet, 2);
@@ -120,12 +119,11 @@ bool prepare_adapted_grid() {
 
 // Boundary values for the gate voltage of the next threshold step.
 void apply_threshold_step() {
-    const short npsi = static_cast<short>(GRD.NPSI);
-    SLTGET(work_section(1), KSLOT(SPSI), static_cast<short>(GRD.NXNY));
-    SLTGET(work_section(2), KSLOT(SCN), npsi);
-    SLTGET(work_section(3), KSLOT(SCP), npsi);
-    SLTGET(work_section(4), KSLOT(SDON), npsi);
-    SLTGET(work_section(5), KSLOT(SACC), npsi);
+    slot_load(SPSI, on_nodes(work_section(1)));
+    slot_load(SCN, on_silicon(work_section(2)));
+    slot_load(SCP, on_silicon(work_section(3)));
+    slot_load(SDON, on_silicon(work_section(4)));
+    slot_load(SACC, on_silicon(work_section(5)));
     CCNET(work_section(4), work_section(4), work_section(5));
     BNDVAL(work_section(1), work_section(2), work_section(3), work_section(4), false);
 }

@@ -93,10 +93,10 @@ void SUB02A() {
         CCNET(work_section(5), work_section(2), work_section(3));
         if (grid_accepted_for_doping()) break;
     }
-    for (int k = 1; k <= NSLOTS; ++k) KSLOT(k) = -1;
+    mark_slots_absent();
     SLTOPN(GRD.NXNY);
-    SLTPUT(work_section(2), KSLOT(SDON), static_cast<short>(GRD.NPSI));
-    SLTPUT(work_section(3), KSLOT(SACC), static_cast<short>(GRD.NPSI));
+    slot_store(SDON, on_silicon(work_section(2)));
+    slot_store(SACC, on_silicon(work_section(3)));
 }
 
 void SUB02() {

@@ -7,25 +7,15 @@
 #include <ostream>
 
 #include "core/run_record.h"
-
-RunState RUN;
+#include "core/run_state.h"
 
 namespace {
 
-std::map<int, std::ostream*>& outputs() {
-    static std::map<int, std::ostream*> table;
-    return table;
-}
+std::map<int, std::ostream*>& outputs() { return STATE.channels.outputs; }
 
-std::map<int, std::istream*>& inputs() {
-    static std::map<int, std::istream*> table;
-    return table;
-}
+std::map<int, std::istream*>& inputs() { return STATE.channels.inputs; }
 
-std::map<int, std::filesystem::path>& paths() {
-    static std::map<int, std::filesystem::path> table;
-    return table;
-}
+std::map<int, std::filesystem::path>& paths() { return STATE.channels.paths; }
 
 constexpr std::size_t kDeckColumns = 80;
 

@@ -7,8 +7,6 @@
 
 #include "core/scales.h"
 
-CurrentWeights WGT;
-
 namespace {
 
 // The step over [A, B] in its centred variable s = (2x - A - B)/(B - A) in [-1, 1].

@@ -12,7 +12,7 @@ struct CurrentWeights {
     Vec1<double, MAXLINES> WBY;  // minus the integral of g_y over the box of silicon row j (>= 0)
     Vec1<double, MAXLINES> WDY;  // g_y at silicon row j minus g_y at row j + 1, j = 1 .. NYSI - 1
 };
-extern CurrentWeights WGT;
+extern CurrentWeights& WGT;
 
 // Computes the four weight tables of the current grid: g_x rises smoothly from
 // -1 at the first column after the source contact to 0 at the last column

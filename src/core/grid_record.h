@@ -24,6 +24,17 @@ struct Grid {
     int NPSIF = 0;                   // silicon nodes off the bulk contact: NPSI with a film, else NPSI - NX
     int NPJBOT = 0;                  // NX * JBOT: last node of the silicon rows in the grid numbering
 };
-extern Grid GRD;
+extern Grid& GRD;
 
 // Grid adaption to the grid weight functions.
+
+// The part of an array on every grid node (NXNY values) and on the silicon
+// nodes (NPSI values) of the current grid.
+template <class T>
+Arr1<T> on_nodes(Arr1<T> a) {
+    return a.head(GRD.NXNY);
+}
+template <class T>
+Arr1<T> on_silicon(Arr1<T> a) {
+    return a.head(GRD.NPSI);
+}

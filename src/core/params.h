@@ -148,4 +148,4 @@ struct Params {
     OutputParams OU;
     EndParams EN;
 };
-extern Params PAR;
+extern Params& PAR;

@@ -4,7 +4,7 @@
 #include <string>
 
 // State shared by the phases of one run.
-struct RunState {
+struct RunRecord {
     double start_time = 0.0;   // clock reading at the start of the run (s since midnight)
     short occurrence_errors = 0;
     short physical_errors = 0;
@@ -14,4 +14,4 @@ struct RunState {
     std::string date = std::string(20, ' ');   // date stamp of the run
     short result_groups = 0;   // bias-point groups written to the result file in this run
 };
-extern RunState RUN;
+extern RunRecord& RUN;

@@ -11,7 +11,7 @@ struct NumericLimits {
     double XERF = 0.0;   // largest useful argument of erfc
     double XBER = 0.0;   // below it the Bernoulli function uses its series
 };
-extern NumericLimits LIM;
+extern NumericLimits& LIM;
 
 // Scale factors, band parameters and quantities derived from the parameters.
 struct Scales {
@@ -31,7 +31,7 @@ struct Scales {
     short K1 = 1, K2 = 2;         // carrier index of electrons (K1) and holes (K2)
     bool LSOI = false;            // silicon film on a buried insulator
 };
-extern Scales SCL;
+extern Scales& SCL;
 
 // Physical constants, single-precision values widened to double.
 constexpr double QELEM = sp(1.6021892e-19f);   // elementary charge (C)

@@ -14,4 +14,4 @@ struct ScanState {
     short implant_slot = 0;  // slot of the last IMPLANT statement (0 before the first)
     short profile_slot = 0;  // slot of the last PROFILE statement (0 before the first)
 };
-extern ScanState SCAN;
+extern ScanState& SCAN;

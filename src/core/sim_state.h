@@ -43,4 +43,4 @@ struct SimState {
     // Model-level drivers.
     short NBIAS = 0;          // one-dimensional levels completed in this run (bias-point index)
 };
-extern SimState SIM;
+extern SimState& SIM;

@@ -15,26 +15,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/run_state.h"
 #include "core/scratch.h"
 
 namespace {
 
-// Every slot starts without a record.
-Vec1<int, NSLOTS> absent_slots() {
-    Vec1<int, NSLOTS> k;
-    for (int i = 1; i <= NSLOTS; ++i) k(i) = -1;
-    return k;
-}
-
-// The open slot file and its record counter.
-struct SlotFile {
-    int fd = -1;                 // descriptor, -1 while closed
-    std::filesystem::path path;  // where the open file lives
-    std::size_t record_bytes = 0;
-    int record_words = 0;        // M, the record length in double words
-    short records = 0;           // records assigned since the last open
-};
-SlotFile slots;
+// The open slot file of the run.
+SlotFileState& slots = STATE.slots;
 
 [[noreturn]] void fail(const std::string& what, const std::string& reason) {
     const std::filesystem::path& path = slots.path.empty() ? slot_file_path() : slots.path;
@@ -55,13 +42,13 @@ off_t record_offset(int K) {
 }
 
 // Refuses a transfer of N elements between A and the file that cannot fit.
-void check_count(const char* what, const Arr1<double>& A, short N) {
+void check_count(const char* what, int size, short N) {
     if (slots.fd < 0) fail(what, "the file is not open");
     if (N > slots.record_words)
         fail(what, std::to_string(N) + " elements exceed the record length of " +
                        std::to_string(slots.record_words));
-    if (N > A.size())
-        fail(what, std::to_string(N) + " elements exceed the array of " + std::to_string(A.size()));
+    if (N > size)
+        fail(what, std::to_string(N) + " elements exceed the array of " + std::to_string(size));
 }
 
 // Refuses a record that has not been assigned since the file was opened.
@@ -71,8 +58,6 @@ void check_record(const char* what, int K) {
 }
 
 }  // namespace
-
-Vec1<int, NSLOTS> KSLOT = absent_slots();
 
 std::filesystem::path slot_file_path() { return scratch_path("kalotra-slots.99"); }
 
@@ -96,9 +81,9 @@ void SLTDEL() {
     if (::unlink(slots.path.c_str()) != 0 && errno != ENOENT) fail_system("cannot delete");
 }
 
-void SLTPUT(Arr1<double> A, int& K, short N) {
+void SLTPUT(Arr1<const double> A, int& K, short N) {
     if (N <= 0) return;
-    check_count("write", A, N);
+    check_count("write", A.size(), N);
     if (K == -1) {
         // A new record: extend the file by one full record, so that every
         // record keeps its fixed length whatever count is stored in it.
@@ -127,7 +112,7 @@ void SLTPUT(Arr1<double> A, int& K, short N) {
 
 void SLTGET(Arr1<double> A, const int& K, short N) {
     if (N <= 0) return;
-    check_count("read", A, N);
+    check_count("read", A.size(), N);
     check_record("read", K);
     auto* bytes = reinterpret_cast<char*>(A.data());
     std::size_t left = static_cast<std::size_t>(N) * sizeof(double);
@@ -141,4 +126,12 @@ void SLTGET(Arr1<double> A, const int& K, short N) {
         left -= static_cast<std::size_t>(done);
         at += done;
     }
+}
+
+void slot_store(int s, Arr1<const double> A) { SLTPUT(A, KSLOT(s), static_cast<short>(A.size())); }
+
+void slot_load(int s, Arr1<double> A) { SLTGET(A, KSLOT(s), static_cast<short>(A.size())); }
+
+void mark_slots_absent() {
+    for (int k = 1; k <= NSLOTS; ++k) KSLOT(k) = -1;
 }

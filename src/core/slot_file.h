@@ -1,17 +1,15 @@
-// The array slot file that keeps grid arrays between routines.
+// The array slot file that keeps grid arrays between routines: a direct-access
+// scratch file of fixed-length records, one record per stored array.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 
 #include "core/arrays.h"
 
-constexpr int WORKSIZE = 43560;   // ten sections of the largest grid, 66 x 66
-constexpr int NSECTIONS = 10;
 constexpr int NSLOTS = 36;
 
-extern double WORK[WORKSIZE];
-extern Vec1<int, NSECTIONS> IPTR;   // 1-based start of each section in WORK
-extern Vec1<int, NSLOTS> KSLOT;     // record number of each slot, -1 when absent
+extern Vec1<int, NSLOTS>& KSLOT;     // record number of each slot, -1 when absent
 
 // Slot-table entries. Carrier-indexed slots come in pairs: entry + c - 1.
 enum Slot : int {
@@ -24,9 +22,22 @@ enum Slot : int {
     STN = 32, STP = 33, SHIS1 = 34, SHIS2 = 35, SHIS3 = 36,
 };
 
+// The open slot file and its record counter.
+struct SlotFileState {
+    int fd = -1;                 // descriptor, -1 while closed
+    std::filesystem::path path;  // where the open file lives
+    std::size_t record_bytes = 0;
+    int record_words = 0;        // M, the record length in double words
+    short records = 0;           // records assigned since the last open
+};
+
+// Slot-file operations. Any failure of the file (create, extend, write, read,
+// delete), a count beyond the record length or the array, and a record never
+// assigned throw std::runtime_error naming the file and the reason.
+
 // Stores A(1..N) in the slot whose record number is K; a slot without a
 // record (K = -1) gets the next one. N <= 0 stores nothing and leaves K alone.
-void SLTPUT(Arr1<double> A, int& K, short N);
+void SLTPUT(Arr1<const double> A, int& K, short N);
 // Loads A(1..N) from record K of the slot file; N <= 0 loads nothing.
 void SLTGET(Arr1<double> A, const int& K, short N);
 // Creates the slot file with records of M double words (deleting one still
@@ -34,6 +45,14 @@ void SLTGET(Arr1<double> A, const int& K, short N);
 void SLTOPN(int M);
 // Closes the slot file and deletes it.
 void SLTDEL();
+
+// Stores every element of A in the slot with entry s (a Slot, or a Slot plus a
+// carrier offset).
+void slot_store(int s, Arr1<const double> A);
+// Loads the slot with entry s into every element of A.
+void slot_load(int s, Arr1<double> A);
+// Marks every slot absent (without a record).
+void mark_slots_absent();
 
 // Path of the slot file in the run's private scratch directory.
 std::filesystem::path slot_file_path();

@@ -6,9 +6,6 @@
 #include "core/grid_record.h"
 #include "core/slot_file.h"
 
-double WORK[WORKSIZE];
-Vec1<int, NSECTIONS> IPTR;
-
 void MEMRY() {
     IPTR(1) = 1;
     for (int k = 1; k <= NSECTIONS - 1; ++k) IPTR(k + 1) = IPTR(k) + GRD.NXNY;

@@ -1,10 +1,13 @@
-// The work area of grid arrays and the array slot file that keeps arrays
-// between routines.
+// The work area of grid arrays and its partition into sections.
 #pragma once
 
-#include <filesystem>
-
 #include "core/arrays.h"
+
+constexpr int WORKSIZE = 43560;   // ten sections of the largest grid, 66 x 66
+constexpr int NSECTIONS = 10;
+
+extern double (&WORK)[WORKSIZE];
+extern Vec1<int, NSECTIONS>& IPTR;   // 1-based start of each section in WORK
 
 // Partitions WORK into ten sections of NXNY elements for the current grid:
 // IPTR(1) = 1, IPTR(k + 1) = IPTR(k) + NXNY. Call again after every change of NX or NY.
@@ -15,7 +18,3 @@ void MEMRY();
 Arr1<double> work_section(int k);
 // View of `count` elements of the work area from its 1-based index `start` on.
 Arr1<double> work_span(int start, int count);
-
-// Slot-file operations. Any failure of the file (create, extend, write, read,
-// delete), a count beyond the record length or the array, and a record never
-// assigned throw std::runtime_error naming the file and the reason.

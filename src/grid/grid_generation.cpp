@@ -13,8 +13,6 @@
 #include "core/scales.h"
 #include "core/sp.h"
 
-Grid GRD;
-
 namespace {
 
 constexpr double MIN_SPACING_CM = 1e-7;  // minimum spacing, before the factor R_g

@@ -7,8 +7,6 @@
 #include "core/sim_state.h"
 #include "core/sp.h"
 
-Params PAR;
-
 namespace {
 
 // Structure statements: gate insulator oxide, n+ polysilicon gate, no doping file.

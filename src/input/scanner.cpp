@@ -10,8 +10,6 @@
 #include "core/scan_state.h"
 #include "core/sp.h"
 
-ScanState SCAN;
-
 namespace {
 
 constexpr short MAX_VALUE_LENGTH = 20;

@@ -20,6 +20,7 @@
 #include "core/grid_record.h"
 #include "core/interpolation.h"
 #include "core/params.h"
+#include "core/run_state.h"
 #include "core/scales.h"
 #include "core/sim_state.h"
 #include "core/sp.h"
@@ -35,10 +36,7 @@ constexpr int LEVELS = 100;  // depth levels of the one-dimensional table
 constexpr int COLUMNS = 6;   // value/slope pairs per level at most
 
 // The doping channel: the records of the doping file.
-RecordReader& doping_channel() {
-    static RecordReader channel;
-    return channel;
-}
+RecordReader& doping_channel() { return STATE.doping; }
 
 // Positions the doping channel at the start of the doping file, reading the
 // file anew.
@@ -191,7 +189,7 @@ void DOP1D(Arr1<double> ND, Arr1<double> NA, Arr1<double> W1, Arr1<double> W2) {
     const double yo = PAR.PR.YO.v;
     const double o = PAR.PR.XO.v;  // |o| after scaling
     const double deepest = (LEVELS - 1) * t.delta;
-    const Arr2<double> na(NA.data(), GRD.NX, GRD.NYSI), nd(ND.data(), GRD.NX, GRD.NYSI);
+    Arr2<double> na(NA.data(), GRD.NX, GRD.NYSI), nd(ND.data(), GRD.NX, GRD.NYSI);
     for (int j = 1; j <= GRD.NYSI; ++j) {
         const double y = depth(j);
         // Vertical profile under the gate and the squared vertical part v^2 of
@@ -290,7 +288,7 @@ void DOP2D(Arr1<double> CDON, Arr1<double> CACC, Arr1<double> W1, Arr1<double> W
         CDON(k) /= SCL.C0;
         CACC(k) /= SCL.C0;
     }
-    const Arr2<double> nd(CDON.data(), NX, GRD.NYSI), na(CACC.data(), NX, GRD.NYSI);
+    Arr2<double> nd(CDON.data(), NX, GRD.NYSI), na(CACC.data(), NX, GRD.NYSI);
     PAR.PR.NB.v = std::fabs(nd(imid, GRD.NYSI) - na(imid, GRD.NYSI));
 
     // The two blocks must agree at the seam wherever the doping matters.

@@ -120,5 +120,5 @@ void GENRAT(Arr1<double> PSI, Arr1<double> WEX, Arr1<double> WEY, Arr1<double> W
     for (int m = 1; m <= GRD.NPSI; ++m) G(m) = 0.0;
     add_impact_ionisation(1, -1.0, 0.05, WEX, WEY, WJX, WJY, G);
     add_impact_ionisation(2, +1.0, 0.03, WEX, WEY, WJX, WJY, G);
-    SLTPUT(G, KSLOT(SGEN), static_cast<short>(GRD.NPSI));
+    slot_store(SGEN, on_silicon(G));
 }

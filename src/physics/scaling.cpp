@@ -15,9 +15,6 @@
 #include "physics/band_parameters.h"
 #include "physics/numeric_limits.h"
 
-NumericLimits LIM;
-Scales SCL;
-
 namespace {
 
 // Puts a pair given as (electrons, holes) into carrier order: index K1

@@ -101,14 +101,13 @@ void CCNET(Arr1<double> C, Arr1<double> A, Arr1<double> B) {
 }
 
 void BNDVAL(Arr1<double> PSI, Arr1<double> CN, Arr1<double> CP, Arr1<double> CNET, bool LFLAG) {
-    const Arr2<double> psi = full_grid(PSI);
+    Arr2<double> psi = full_grid(PSI);
     const Arr2<double> cn = silicon(CN);
     const Arr2<double> cp = silicon(CP);
-    const short npsi = static_cast<short>(GRD.NPSI);
     if (LFLAG) {
         set_contact_densities(cn, cp, silicon(CNET));
-        SLTPUT(CN, KSLOT(SCN), npsi);
-        SLTPUT(CP, KSLOT(SCP), npsi);
+        slot_store(SCN, on_silicon(CN));
+        slot_store(SCP, on_silicon(CP));
     }
     for (int j = 1; j <= GRD.JGATE; ++j)
         for (int i = GRD.IXG1; i <= GRD.IXG2; ++i) psi(i, j) = SIM.UGEFF;
@@ -121,7 +120,7 @@ void BNDVAL(Arr1<double> PSI, Arr1<double> CN, Arr1<double> CP, Arr1<double> CNE
             psi(i, GRD.JBOT) = PAR.BI.UB.v - std::log(cp(i, GRD.NYSI) / PAR.OP.IN.v);
         if (PAR.OP.RB.v != 0.0 && PAR.OP.MO.v >= 4) bulk_resistance_correction(psi, cp);
     }
-    SLTPUT(PSI, KSLOT(SPSI), static_cast<short>(GRD.NXNY));
+    slot_store(SPSI, on_nodes(PSI));
 }
 
 void INITC(Arr1<double> PSIS, Arr1<double> CN, Arr1<double> CP, Arr1<double> CNET, short MODE) {
@@ -144,7 +143,6 @@ void INITC(Arr1<double> PSIS, Arr1<double> CN, Arr1<double> CP, Arr1<double> CNE
     };
     for (int k = GRD.IXSC + 1; k <= GRD.IXDC - 1; ++k) treat(k);
     for (int k = GRD.NX + 1; k <= last; ++k) treat(k);
-    const short npsi = static_cast<short>(GRD.NPSI);
-    if (neutral_cn) SLTPUT(CN, KSLOT(SCN), npsi);
-    if (equilibrium_cp) SLTPUT(CP, KSLOT(SCP), npsi);
+    if (neutral_cn) slot_store(SCN, on_silicon(CN));
+    if (equilibrium_cp) slot_store(SCP, on_silicon(CP));
 }

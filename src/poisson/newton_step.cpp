@@ -42,7 +42,7 @@ void correct_series_resistances(Arr1<double> PSI, Arr1<double> CN, Arr1<double> 
     const double IS = -(ID + IB);
     approach_drop(SIM.DVS, SIM.DVS0, -IS * PAR.OP.RS.v);
     approach_drop(SIM.DVD, SIM.DVD0, -ID * PAR.OP.RD.v);
-    SLTGET(CP, KSLOT(SCP), static_cast<short>(GRD.NPSI));
+    slot_load(SCP, on_silicon(CP));
     BNDVAL(PSI, CN, CP, CNET, false);
 }
 
@@ -97,7 +97,7 @@ struct ContactVoltages {
 // on the strength of the same rejected state.
 void reject_extrapolation(Arr1<double> PSI, const ContactVoltages& entry) {
     std::swap(KSLOT(SHIS1 + SIM.KHIST - 1), KSLOT(SPSI));
-    SLTGET(PSI, KSLOT(SPSI), static_cast<short>(GRD.NXNY));
+    slot_load(SPSI, on_nodes(PSI));
     SIM.DVS = entry.DVS;
     SIM.DVS0 = entry.DVS0;
     SIM.DVD = entry.DVD;

@@ -3,6 +3,7 @@
 
 #include "core/grid_record.h"
 #include "core/params.h"
+#include "core/run_state.h"
 #include "core/scales.h"
 #include "core/slot_file.h"
 #include "core/sp.h"
@@ -11,12 +12,7 @@ namespace {
 
 // Concentrations between which ionisation is blended towards completeness
 // (scaled); fixed at the first call for the rest of the run.
-struct IonisationLimits {
-    bool set = false;
-    double CLOW = 0.0;   // 1E18 cm^-3: full incomplete-ionisation formula up to here
-    double CHIGH = 0.0;  // 1E19 cm^-3: complete ionisation above
-};
-IonisationLimits ION;
+IonisationLimits& ION = STATE.ion;
 
 }  // namespace
 

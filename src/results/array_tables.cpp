@@ -181,7 +181,7 @@ void concentration_table(const Coordinates& c, int carrier) {
 void generation_table(const Coordinates& c) {
     if (!(PAR.OU.AV.v && present(SGEN))) return;
     Arr1<double> b = buffer();
-    SLTGET(b, KSLOT(SGEN), static_cast<short>(GRD.NPSI));
+    slot_load(SGEN, on_silicon(b));
     print_table(c, {"AVALANCHE GENERATION", "(CM**-3/S)", SCL.C0, false, false, 1}, b,
                 carrier_rows());
 }
@@ -264,7 +264,7 @@ void temperature_table(const Coordinates& c, int carrier) {
     const int slot = carrier == 1 ? STN : STP;
     if (!(PAR.OU.TC.v && carrier_selected(carrier) && present(slot))) return;
     Arr1<double> b = buffer();
-    SLTGET(b, KSLOT(slot), static_cast<short>(GRD.NPSI));
+    slot_load(slot, on_silicon(b));
     print_table(c, {carrier_name(7, carrier), "(K)", PAR.OP.TE.v, false, false, 2}, b,
                 carrier_rows());
 }

@@ -41,12 +41,11 @@ double oxide_capacitance() { return PAR.DE.I.v * EPS0 / (SCL.L0 * PAR.DE.T.v); }
 
 // Loads the solution and the dopants into sections 1-5, each when its slot exists.
 void load_solution() {
-    const short npsi = static_cast<short>(GRD.NPSI);
-    if (present(SPSI)) SLTGET(work_section(1), KSLOT(SPSI), static_cast<short>(GRD.NXNY));
-    if (present(SCN)) SLTGET(work_section(2), KSLOT(SCN), npsi);
-    if (present(SCP)) SLTGET(work_section(3), KSLOT(SCP), npsi);
-    if (present(SDON)) SLTGET(work_section(4), KSLOT(SDON), npsi);
-    if (present(SACC)) SLTGET(work_section(5), KSLOT(SACC), npsi);
+    if (present(SPSI)) slot_load(SPSI, on_nodes(work_section(1)));
+    if (present(SCN)) slot_load(SCN, on_silicon(work_section(2)));
+    if (present(SCP)) slot_load(SCP, on_silicon(work_section(3)));
+    if (present(SDON)) slot_load(SDON, on_silicon(work_section(4)));
+    if (present(SACC)) slot_load(SACC, on_silicon(work_section(5)));
 }
 
 // Terminal voltages in volts; the gate is missing in a threshold run, the bulk with a film.

@@ -6,6 +6,7 @@
 
 #include "core/channels.h"
 #include "core/params.h"
+#include "core/run_state.h"
 #include "core/scales.h"
 #include "core/sim_state.h"
 #include "core/sp.h"
@@ -13,12 +14,12 @@
 namespace {
 
 // Gate voltage of the previous step and the proposed step, kept during one search.
-double UGPREV = 0.0;
-double S = 0.0;
+double& UGPREV = STATE.threshold.UGPREV;
+double& S = STATE.threshold.S;
 // Gate steps taken in this search; a search that has not ended after MAXSTEP
 // steps (1 V steps reach far beyond any gate voltage of a deck) is cycling.
 constexpr int MAXSTEP = 100;
-int NSTEP = 0;
+int& NSTEP = STATE.threshold.NSTEP;
 
 // ln x below the criterion current, sqrt x above it: the current is nearly
 // exponential in the gate voltage below threshold and quadratic above.

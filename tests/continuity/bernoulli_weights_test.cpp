@@ -143,7 +143,7 @@ TEST_F(BernoulliWeights, CarrierTemperatureCorrection) {
         {"temperatures one ulp apart", ulps, ulps},
     };
     for (const auto& c : cases) {
-        for (int i = 1; i <= NSLOTS; ++i) KSLOT(i) = -1;
+        mark_slots_absent();
         SLTOPN(GRD.NXNY);
         put(STN, c.tn, GRD.NPSI);
         put(STP, c.tp, GRD.NPSI);

@@ -128,7 +128,7 @@ TEST_F(CurrentDensities, ConstantLateralCurrent) {
     double gx_integral = 0.0;
     for (int i = 1; i <= GRD.NX; ++i) gx_integral += WGT.WBX(i);
     for (const auto& c : cases) {
-        for (int i = 1; i <= NSLOTS; ++i) KSLOT(i) = -1;
+        mark_slots_absent();
         SLTOPN(GRD.NXNY);
         SIM.NYC = c.nyc;
         SIM.NPC = static_cast<short>(GRD.NX * c.nyc);
@@ -204,7 +204,7 @@ TEST_F(CurrentDensities, ConstantVerticalCurrent) {
     const double A = GRD.X(GRD.IXSC + 1), B = GRD.X(GRD.IXDC - 1);
     const double gx_integral = -(A - (GRD.X(1) - GRD.HX(1) / 2)) - (B - A) / 2;
     for (const auto& c : cases) {
-        for (int i = 1; i <= NSLOTS; ++i) KSLOT(i) = -1;
+        mark_slots_absent();
         SLTOPN(GRD.NXNY);
         SIM.LEVEL = c.level;
         SCL.LSOI = c.film;

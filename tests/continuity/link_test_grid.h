@@ -42,7 +42,7 @@ protected:
         SIM.NYC = GRD.NYSI;
         SIM.NPC = static_cast<short>(GRD.NX * SIM.NYC);
         SIM.NPCNX = static_cast<short>(SIM.NPC - GRD.NX);
-        for (int i = 1; i <= NSLOTS; ++i) KSLOT(i) = -1;
+        mark_slots_absent();
         SLTOPN(GRD.NXNY);
     }
     void TearDown() override { SLTDEL(); }

@@ -20,7 +20,7 @@ protected:
     support::BoundChannels channels;
     std::ostringstream& listing = channels.listing;
     std::ostringstream& reference = channels.reference;
-    void SetUp() override { RUN = RunState{}; }
+    void SetUp() override { RUN = RunRecord{}; }
     // Runs ABTKAL and returns the stop message it ends with.
     static std::string stop_message(short code) {
         try {

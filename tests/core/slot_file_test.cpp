@@ -17,12 +17,12 @@ constexpr int M = 12;  // record length of the test file (double words)
 class SlotFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (int i = 1; i <= NSLOTS; ++i) KSLOT(i) = -1;
+        mark_slots_absent();
         SLTOPN(M);
     }
     void TearDown() override {
         SLTDEL();
-        for (int i = 1; i <= NSLOTS; ++i) KSLOT(i) = -1;
+        mark_slots_absent();
     }
 };
 
@@ -113,7 +113,7 @@ TEST_F(SlotFile, RebuildRenumbersRecords) {
         held.push_back(a);
     }
     SLTDEL();
-    for (int i = 1; i <= NSLOTS; ++i) KSLOT(i) = -1;
+    mark_slots_absent();
     SLTOPN(M);
     for (int k = 4; k >= 0; --k) SLTPUT(view(held[k]), KSLOT(kept[k]), M);
 

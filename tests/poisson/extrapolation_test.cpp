@@ -36,7 +36,7 @@ protected:
         GRD.NXNY = NXNY;
         LIM.EPSM = std::ldexp(1.0, -52);
         SIM.NHIST = SIM.KHIST = 0;
-        for (int i = 1; i <= NSLOTS; ++i) KSLOT(i) = -1;
+        mark_slots_absent();
         SLTOPN(NXNY);
         Vec psi0 = random_vector(1.0);
         SLTPUT(view(psi0), KSLOT(SPSI), NXNY);

@@ -40,7 +40,7 @@ protected:
         PAR.DE.C.v = 1;
         PAR.OP.ED.v = -1.0;
         PAR.OP.EA.v = -1.0;
-        for (int k = 1; k <= NSLOTS; ++k) KSLOT(k) = -1;
+        mark_slots_absent();
     }
     // Donor and acceptor factors of 45 meV levels, as the scaling step forms them.
     static double gd() { return 2.0 * std::exp(0.045 / UT); }

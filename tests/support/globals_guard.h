@@ -16,6 +16,7 @@
 #include "core/scan_state.h"
 #include "core/sim_state.h"
 #include "core/slot_file.h"
+#include "core/work_area.h"
 
 namespace support {
 
@@ -50,7 +51,7 @@ private:
     NumericLimits lim_;
     Grid grd_;
     SimState sim_;
-    RunState run_;
+    RunRecord run_;
     ScanState scan_;
     CurrentWeights wgt_;
     std::vector<double> work_;

@@ -9,7 +9,7 @@ namespace support {
 // Marks every slot absent and opens the slot file for records of n values
 // (by default one per grid node).
 inline void open_slot_file(int n = GRD.NXNY) {
-    for (int k = 1; k <= NSLOTS; ++k) KSLOT(k) = -1;
+    mark_slots_absent();
     SLTOPN(n);
 }
 
