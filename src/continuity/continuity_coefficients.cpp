@@ -55,7 +55,7 @@ void COECON(Arr1<double> A, short KIND) {
             for (int i = 1; i <= NX; ++i) A(last + i) = g.X2(i) * hlast / 2.0;
         break;
     default:
-        ABTKAL(0);
+        ABTKAL(FATAL_INTERNAL);
     }
 }
 

@@ -163,7 +163,7 @@ void SUB02I(bool LCOMP, bool LCOEF, short KPASS) {
             last_printed = SIM.ITER;
         }
         if (SIM.ITER >= MAXITER) {
-            SIM.IERR = 2;
+            SIM.IERR = STOP_NO_CONVERGENCE;
             return;
         }
         if (!iteration_converged()) continue;
@@ -172,7 +172,7 @@ void SUB02I(bool LCOMP, bool LCOEF, short KPASS) {
         if (SIM.LEVEL < 4) return;
         if (generated && quick) return;
         if (avalanche_runaway()) {
-            SIM.IERR = 4;
+            SIM.IERR = STOP_AVALANCHE_RUNAWAY;
             return;
         }
         update_generation();

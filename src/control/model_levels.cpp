@@ -101,10 +101,10 @@ bool prepare_adapted_grid() {
     compute_grid_doping();
     slot_store(SDON, on_silicon(work_section(2)));
     slot_store(SACC, on_silicon(work_section(3)));
-    if (SIM.IERR != 0) return false;
+    if (SIM.IERR != STOP_NONE) return false;
     CCNET(work_section(2), work_section(2), work_section(3));
     FIXJ(work_section(2));
-    if (SIM.IERR != 0) return false;
+    if (SIM.IERR != STOP_NONE) return false;
     Arr1<double> psi = work_section(1), cn = work_section(3), cp = work_section(4);
     Arr1<double> cnet = work_section(2);
     slot_load(SPSI, on_nodes(psi));
@@ -167,7 +167,7 @@ void SUB02B() {
     bool solved = false;
     bool DONE = false;   // the grid has been accepted
     INIT(work_section(1), work_section(2), work_section(3), work_section(4));
-    if (SIM.IERR != 0) return;
+    if (SIM.IERR != STOP_NONE) return;
     for (;;) {
         // Grid check against the present solution, and adaption.
         if (adaptions > MAXADAPT || (GR && SIM.NBIAS != 0)) {
@@ -191,7 +191,7 @@ void SUB02B() {
             SIM.ITER = 0;
             SUB02I(false, true, 1);
             solved = true;
-            if (SIM.IERR == 2) break;
+            if (SIM.IERR == STOP_NO_CONVERGENCE) break;
         }
         const bool adapted = (DONE && checks >= 2) || (GR && SIM.NBIAS != 0) ||
                              adaptions >= MAXADAPT;
@@ -231,9 +231,9 @@ void SUB02D() {
             SIM.IDAVL = SIM.CURD(1) - SIM.CURD(2);
             SIM.IBAVL = SIM.CURB(1) - SIM.CURB(2);
         }
-        if (SIM.IERR != 0 || PAR.OP.MO.v == 4) return;
+        if (SIM.IERR != STOP_NONE || PAR.OP.MO.v == 4) return;
         if (SIM.NTPASS >= MAXPASS) {
-            SIM.IERR = 5;
+            SIM.IERR = STOP_TEMPERATURE_PASSES;
             return;
         }
         if (SIM.NTPASS != 0 && SIM.TCONV <= PAR.EN.T.v) return;

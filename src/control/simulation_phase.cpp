@@ -72,9 +72,9 @@ bool advance_voltages(StepCounters& n) {
 // after an error.
 void solve_bias_point() {
     const short MO = PAR.OP.MO.v;
-    if (SIM.IERR == 0) SUB02B();
-    if (MO >= 3 && SIM.IERR == 0) SUB02C();
-    if (MO >= 4 && SIM.IERR == 0) SUB02D();
+    if (SIM.IERR == STOP_NONE) SUB02B();
+    if (MO >= 3 && SIM.IERR == STOP_NONE) SUB02C();
+    if (MO >= 4 && SIM.IERR == STOP_NONE) SUB02D();
     SUB02F();
 }
 
@@ -89,7 +89,7 @@ void SUB02A() {
         write_grid_summary();
         MEMRY();
         compute_grid_doping();
-        if (SIM.IERR != 0) break;
+        if (SIM.IERR != STOP_NONE) break;
         CCNET(work_section(5), work_section(2), work_section(3));
         if (grid_accepted_for_doping()) break;
     }
@@ -110,8 +110,8 @@ void SUB02() {
     do {
         estimate_series_corrections();
         solve_bias_point();
-        if (SIM.IERR == 1) break;
-        SIM.IERR = 0;
+        if (SIM.IERR == STOP_DOPING_INCONSISTENT) break;
+        SIM.IERR = STOP_NONE;
         SIM.CURD(2) = 0.0;
         SIM.CURB(2) = 0.0;
     } while (advance_voltages(counters));

@@ -25,20 +25,20 @@ void ABTKAL(short code) {
     write_records(CH_LISTING, "('0')");
     const char* message;
     switch (code) {
-    case 1:
+    case FATAL_INPUT_ERRORS:
         count_line(RUN.syntax_errors, "SYNTAX ERROR(S)");
         count_line(RUN.occurrence_errors, "OCCURENCE ERROR(S)");
         count_line(RUN.physical_errors, "PHYSICAL ERROR(S)");
         message = "ERROR(S) ON INPUT FILE";
         break;
-    case 2:
+    case FATAL_PHYSICAL_ERRORS:
         count_line(RUN.physical_errors, "PHYSICAL ERROR(S)");
         message = "ERROR(S) ON INPUT FILE";
         break;
-    case 3: message = "INPUT FILE EMPTY"; break;
-    case 4: message = "DOPING FILE EMPTY"; break;
-    case 5: message = "INSUFFICIENT DATA ON DOPING FILE"; break;
-    case 6: message = "DOPING FILE FORMAT ERROR"; break;
+    case FATAL_INPUT_EMPTY: message = "INPUT FILE EMPTY"; break;
+    case FATAL_DOPING_EMPTY: message = "DOPING FILE EMPTY"; break;
+    case FATAL_DOPING_SHORT: message = "INSUFFICIENT DATA ON DOPING FILE"; break;
+    case FATAL_DOPING_FORMAT: message = "DOPING FILE FORMAT ERROR"; break;
     default: message = "FATAL INTERNAL ERROR"; break;
     }
     if (code >= 3 || code <= 0) message_line(message);

@@ -4,8 +4,18 @@
 
 #include "core/arrays.h"
 
+// Stop codes of a bias point, the values of SIM.IERR.
+enum StopCode : short {
+    STOP_NONE = 0,                 // all is well
+    STOP_DOPING_INCONSISTENT = 1,  // doping profile inconsistent: the bias loop ends
+    STOP_NO_CONVERGENCE = 2,       // 500 coupled iterations without convergence
+    STOP_THRESHOLD_FAILED = 3,     // the threshold-voltage search failed
+    STOP_AVALANCHE_RUNAWAY = 4,    // the avalanche current check (option PH) failed
+    STOP_TEMPERATURE_PASSES = 5,   // 20 carrier-temperature passes without convergence
+};
+
 struct SimState {
-    short IERR = 0;           // stop code of the current bias point
+    short IERR = STOP_NONE;   // stop code of the current bias point (StopCode)
     short LEVEL = 0;          // model level being solved, 1..5
     short ITER = 0;           // iteration counter of the coupled iteration
     Vec1<double, 2> CURD{};   // drain-current components per carrier (units of I0)

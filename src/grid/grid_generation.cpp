@@ -101,7 +101,7 @@ void grid_x_lines(double hmin) {
 
 // Appends a y line; more lines than the capacity cannot be held.
 void put_y_line(double y) {
-    if (GRD.NY == MAXLINES) ABTKAL(0);
+    if (GRD.NY == MAXLINES) ABTKAL(FATAL_INTERNAL);
     GRD.Y(++GRD.NY) = y;
 }
 

@@ -39,7 +39,7 @@ void FIMILH(double v, Arr1<double> X, short n, short& k) {
             return;
         }
     }
-    ABTKAL(0);
+    ABTKAL(FATAL_INTERNAL);
 }
 
 void FIMILE() {

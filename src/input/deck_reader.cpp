@@ -108,7 +108,7 @@ void complete_profile_code() {
 // otherwise ends the run with the input-error summary.
 void SUB01() {
     SCAN = ScanState{};
-    if (!read_record(CH_DECK, RUN.title)) ABTKAL(3);
+    if (!read_record(CH_DECK, RUN.title)) ABTKAL(FATAL_INPUT_EMPTY);
     RUN.title.resize(80, ' ');
     ZZZDAT(RUN.date);
     WRTHED();
@@ -120,5 +120,5 @@ void SUB01() {
     CLASH();
     complete_profile_code();
     const bool physical_stop = PAR.OP.PH.v && RUN.physical_errors != 0;
-    if (physical_stop || RUN.occurrence_errors + RUN.syntax_errors != 0) ABTKAL(1);
+    if (physical_stop || RUN.occurrence_errors + RUN.syntax_errors != 0) ABTKAL(FATAL_INPUT_ERRORS);
 }

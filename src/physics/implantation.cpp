@@ -69,7 +69,7 @@ double fitted_length(const Fit& c, double E) {
 }  // namespace
 
 void IMPSTA(short IEL, short MAT, double EKEV, double& RP, double& DRP) {
-    if (IEL < 1 || IEL > 4 || MAT < 1 || MAT > 3) ABTKAL(0);
+    if (IEL < 1 || IEL > 4 || MAT < 1 || MAT > 3) ABTKAL(FATAL_INTERNAL);
     const FitRow& row = TABLE(4 * (MAT - 1) + IEL);
     RP = fitted_length(row.range, EKEV);
     DRP = fitted_length(row.straggle, EKEV);

@@ -154,25 +154,25 @@ void capacitance_report() {
 // Messages of a bias point that ended with a stop code, on both report files.
 void stop_messages() {
     const short code = SIM.IERR;
-    if (code == 1) {
+    if (code == STOP_DOPING_INCONSISTENT) {
         write_records(CH_REFERENCE, "(10X,A)", {"*** DOPING PROFILE INCONSISTENT"});
         write_records(CH_LISTING, "(//10X,A)", {"*** DOPING PROFILE INCONSISTENT"});
         PAR.OU.MA.v = false;
         return;
     }
-    if (code < 2) return;
+    if (code < STOP_NO_CONVERGENCE) return;
     write_records(CH_LISTING, "(//10X,'*** CALCULATION STOPPED')");
     std::string_view what;
     switch (code) {
-        case 2: case 4: what = "DRAIN CURRENT"; break;
-        case 3: what = "THRESHOLD VOLTAGE"; break;
-        case 5: what = "CARRIER TEMPERATURE"; break;
+        case STOP_NO_CONVERGENCE: case STOP_AVALANCHE_RUNAWAY: what = "DRAIN CURRENT"; break;
+        case STOP_THRESHOLD_FAILED: what = "THRESHOLD VOLTAGE"; break;
+        case STOP_TEMPERATURE_PASSES: what = "CARRIER TEMPERATURE"; break;
         default: return;
     }
     constexpr std::string_view diverge = "(10X,'*** ITERATION FOR THE ',A,' SEEMS TO DIVERGE')";
     write_records(CH_REFERENCE, diverge, {what});
     write_records(CH_LISTING, diverge, {what});
-    if (code == 2) write_records(CH_LISTING, "(10X,'*** CYCLE LIMIT REACHED')");
+    if (code == STOP_NO_CONVERGENCE) write_records(CH_LISTING, "(10X,'*** CYCLE LIMIT REACHED')");
     else write_records(CH_LISTING, "(10X,'*** JOB COULD BE RESTARTED WITH *PHYSCK=NO* OPTION')");
 }
 
@@ -190,14 +190,14 @@ void SUB02F() {
     build_coordinates(coordinates);
     WRTHED();
     voltage_lines();
-    if (SIM.IERR != 1) {
+    if (SIM.IERR != STOP_DOPING_INCONSISTENT) {
         device_voltage_lines();
         device_quantity_lines();
     }
     maximum_lines();
-    if (SIM.IERR != 1) result_lines();
-    if (SIM.IERR != 1 && PAR.BI.capacitance) capacitance_report();
-    if (SIM.IERR == 0 && PAR.EN.B.v)
+    if (SIM.IERR != STOP_DOPING_INCONSISTENT) result_lines();
+    if (SIM.IERR != STOP_DOPING_INCONSISTENT && PAR.BI.capacitance) capacitance_report();
+    if (SIM.IERR == STOP_NONE && PAR.EN.B.v)
         BINAER(work_section(1), work_section(2), work_section(3), work_section(4),
                work_section(5), work_section(6), work_section(7));
     stop_messages();

@@ -71,12 +71,12 @@ void THRES(double& IPREV, bool& DONE) {
         }
     }
     if (stalled) {
-        SIM.IERR = 3;
+        SIM.IERR = STOP_THRESHOLD_FAILED;
         DONE = true;
     } else {
         DONE = std::fabs(S) * SCL.UT <= EPS || std::fabs(ID - ICRIT) <= ICRIT * EPS;
         if (!DONE && ++NSTEP > MAXSTEP) {
-            SIM.IERR = 3;
+            SIM.IERR = STOP_THRESHOLD_FAILED;
             DONE = true;
         } else if (!DONE) {
             UG += S;

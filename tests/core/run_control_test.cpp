@@ -8,6 +8,7 @@
 #include "core/fatal_stop.h"
 #include "core/page_header.h"
 #include "core/run_record.h"
+#include "core/sim_state.h"
 #include "support/channels.h"
 #include "support/globals_guard.h"
 
@@ -104,4 +105,30 @@ TEST_F(RunControl, EveryStopCodeHasItsMessage) {
             EXPECT_EQ(reference.str(), line) << "code " << c.code;
         }
     }
+}
+
+// The named stop codes of a bias point and of the fatal stop are the numbers
+// the reports and the users' scripts know.
+TEST(NamedCodes, KeepTheirNumbers) {
+    struct Case {
+        const char* what;
+        short code;
+        short number;
+    };
+    const Case cases[] = {
+        {"bias point running", STOP_NONE, 0},
+        {"doping inconsistent", STOP_DOPING_INCONSISTENT, 1},
+        {"cycle limit", STOP_NO_CONVERGENCE, 2},
+        {"threshold search", STOP_THRESHOLD_FAILED, 3},
+        {"avalanche current", STOP_AVALANCHE_RUNAWAY, 4},
+        {"carrier temperatures", STOP_TEMPERATURE_PASSES, 5},
+        {"internal error", FATAL_INTERNAL, 0},
+        {"input errors", FATAL_INPUT_ERRORS, 1},
+        {"physical errors", FATAL_PHYSICAL_ERRORS, 2},
+        {"empty deck", FATAL_INPUT_EMPTY, 3},
+        {"empty doping file", FATAL_DOPING_EMPTY, 4},
+        {"short doping file", FATAL_DOPING_SHORT, 5},
+        {"malformed doping file", FATAL_DOPING_FORMAT, 6},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.code, c.number) << c.what;
 }
