@@ -2,8 +2,6 @@
 // the input phase, every bias point is solved and reported, and the results
 // agree with what the classical long-channel theory of the MOS transistor says.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,48 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "e2e/deck_run.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-// ---- Running a deck ----
-
-// Files and status of one program run.
-struct DeckRun {
-    int status = -1;
-    std::string out, listing, reference;
-};
-
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// Runs the program on examples/STEM.deck in a fresh directory of its own.
-DeckRun run_deck(const std::string& stem) {
-    static int serial = 0;
-    const fs::path dir = fs::temp_directory_path() / ("kalotra-examples-" + stem + "-" +
-                                                      std::to_string(::getpid()) + "-" +
-                                                      std::to_string(++serial));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    const fs::path examples = fs::path(KALOTRA_SOURCE_DIR) / "examples";
-    fs::copy_file(examples / (stem + ".deck"), dir / (stem + ".deck"));
-    if (fs::exists(examples / (stem + ".dop")))  // the doping file the deck reads
-        fs::copy_file(examples / (stem + ".dop"), dir / (stem + ".dop"));
-    const std::string cmd = "cd '" + dir.string() + "' && '" KALOTRA_BINARY "' " + stem +
-                            ".deck >out.txt 2>&1";
-    const int raw = std::system(cmd.c_str());
-    DeckRun r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = read_file(dir / "out.txt");
-    r.listing = read_file(dir / (stem + ".lis"));
-    r.reference = read_file(dir / (stem + ".ref"));
-    fs::remove_all(dir);
-    return r;
-}
+using e2e::DeckRun;
+using e2e::read_file;
+using e2e::run_deck;
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> r;
