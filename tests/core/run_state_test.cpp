@@ -37,7 +37,7 @@ TEST(RunState, ResetLeavesNothingOfTheRunBefore) {
         {"grid", [] { GRD.NX = 20; GRD.NXNY = 400; }, [] { return GRD.NX == 0 && GRD.NXNY == 0; }},
         {"simulation scalars", [] { SIM.IERR = STOP_NO_CONVERGENCE; SIM.MOBMAX(1) = 1400.0; },
          [] { return SIM.IERR == STOP_NONE && SIM.MOBMAX(1) == -1.0; }},
-        {"current weights", [] { WGT.WBX(3) = -0.5; }, [] { return WGT.WBX(3) == 0.0; }},
+        {"current weights", [] { WGT.GX(3) = -0.5; }, [] { return WGT.GX(3) == 0.0; }},
         {"work area", [] { WORK[WORKSIZE - 1] = 7.0; IPTR(2) = 401; },
          [] { return WORK[WORKSIZE - 1] == 0.0 && IPTR(2) == 0; }},
         {"slot table", [] { KSLOT(SPSI) = 4; }, [] { return KSLOT(SPSI) == -1; }},
