@@ -39,7 +39,14 @@ struct Step {
     double integral(double a, double b) const { return G(b) - G(a); }
 };
 
+// The lateral and the vertical step of the current grid.
+Step lateral_step() { return Step{GRD.X(GRD.IXSC + 1), GRD.X(GRD.IXDC - 1)}; }
+Step vertical_step() { return Step{GRD.Y(GRD.JSURF), GRD.Y(GRD.JBOT)}; }
+
 }  // namespace
+
+double lateral_weight(double x) { return lateral_step().g(x); }
+double vertical_weight(double y) { return vertical_step().g(y); }
 
 void WNRM() {
     const short NX = GRD.NX, NYSI = GRD.NYSI, JSURF = GRD.JSURF, JBOT = GRD.JBOT;
@@ -48,7 +55,7 @@ void WNRM() {
 
     // Lateral: the boxes are centred on the columns; the first one reaches half a
     // spacing beyond X(1) and the last half a spacing beyond X(NX).
-    const Step gx{X(GRD.IXSC + 1), X(GRD.IXDC - 1)};
+    const Step gx = lateral_step();
     double xl = X(1) - (X(2) - X(1)) / 2.0;
     for (int i = 1; i <= NX; ++i) {
         const double xr = i < NX ? (X(i) + X(i + 1)) / 2.0 : X(NX) + (X(NX) - X(NX - 1)) / 2.0;
@@ -59,7 +66,7 @@ void WNRM() {
 
     // Vertical, silicon rows only: the first box starts at the interface; the
     // last box lies at or beyond the bottom, where g_y vanishes.
-    const Step gy{Y(JSURF), Y(JBOT)};
+    const Step gy = vertical_step();
     double yt = Y(JSURF);
     for (int j = 1; j <= NYSI; ++j) {
         double yb;

@@ -19,3 +19,10 @@ extern CurrentWeights WGT;
 // before the drain contact, g_y from -1 at the interface to 0 at the last
 // silicon row. Valid until the grid changes.
 void WNRM();
+
+// The weight functions g_x(x) and g_y(y) of the current grid, whose box
+// integrals and differences WNRM tabulates: g_x rises from -1 on the source
+// side to 0 on the drain side, g_y from -1 at and above the interface to 0 at
+// and below the last silicon row.
+double lateral_weight(double x);
+double vertical_weight(double y);
