@@ -23,18 +23,6 @@ double gate_share(int i, int a, int b) {
     return (GRD.X(i) - GRD.X(a)) / (GRD.X(b) - GRD.X(a));
 }
 
-// The potential and the carrier densities of the slot file into sections 1-3,
-// and the net doping into section 4.
-void load_solution() {
-    const short npsi = static_cast<short>(GRD.NPSI);
-    SLTGET(work_section(1), KSLOT(SPSI), static_cast<short>(GRD.NXNY));
-    SLTGET(work_section(2), KSLOT(SCN), npsi);
-    SLTGET(work_section(3), KSLOT(SCP), npsi);
-    SLTGET(work_section(4), KSLOT(SDON), npsi);
-    SLTGET(work_section(5), KSLOT(SACC), npsi);
-    CCNET(work_section(4), work_section(4), work_section(5));
-}
-
 // Raises the voltage of contact C by H (scaled) and sets the boundary values.
 // The voltages are relative to the source, so raising the source lowers the others.
 void raise_contact(int C, double H) {
@@ -46,8 +34,7 @@ void raise_contact(int C, double H) {
         case CBULK: b.UB.v += H; break;
         default: shift(-H); b.UD.v -= H; b.UB.v -= H; break;
     }
-    load_solution();
-    BNDVAL(work_section(1), work_section(2), work_section(3), work_section(4), false);
+    set_boundary_values();
 }
 
 // The coupled iteration once more at the model level the bias point ended at;
@@ -121,6 +108,22 @@ double channel_charge(double BOX, double A, double CN, double CP, double CNET) {
     return CN < CP ? -A * CN : BOX - A * (CP + CNET);
 }
 
+// Column J of the capacitance matrix C: the solution with contact J raised by
+// DV volts and the differences of its contact charges from Q0.
+void capacitance_column(int J, double DV, const Vec1<double, 4>& Q0, const Arr2<double>& C) {
+    write_progress_line(std::string("ITERATION FOR CAPACITANCE, CONTACT ") + kContactName[J - 1]);
+    raise_contact(J, PAR.DE.C.v * DV / SCL.UT);  // the step in the mirrored frame
+    resolve();
+    if (SIM.IERR != 0) {
+        write_records(CH_REFERENCE, "(10X,A)", {"*** NO CONVERGENCE: CAPACITANCE LEFT ZERO"});
+        return;
+    }
+    Vec1<double, 4> q;
+    QCONT(q);
+    // Q is in units of I0/2 coulomb: C_JJ = dQ_J/dV_J, C_iJ = -dQ_i/dV_J, in units of I0.
+    for (int i = 1; i <= 4; ++i) C(i, J) = (i == J ? 1.0 : -1.0) * (q(i) - Q0(i)) / (2.0 * DV);
+}
+
 }  // namespace
 
 bool fixed_node_weights(int i, int j, Vec1<double, 4>& w) {
@@ -189,30 +192,20 @@ void SUB02G() {
     for (int k = 1; k <= 16; ++k) SIM.CAPMAT(k) = 0.0;
     if (SIM.IERR != 0) return;
     const double dv = capacitance_step();
-    const double h = PAR.DE.C.v * dv / SCL.UT;  // the step in the mirrored frame
-    Vec1<double, 4> q0, q;
+    Vec1<double, 4> q0;
     QCONT(q0);
     const SimState point = SIM;
     const BiasParams bias = PAR.BI;
     const Vec1<int, NSLOTS> kept = KSLOT;
     const Vec1<int, NSLOTS> copy = copy_slots();
     Vec1<double, 16> cap;
-    Arr2<double> c(cap.a, 4, 4);
+    const Arr2<double> c(cap.a, 4, 4);
     for (int j = 1; j <= 4; ++j) {
         if (!column_wanted(j)) continue;
-        write_progress_line(std::string("ITERATION FOR CAPACITANCE, CONTACT ") + kContactName[j - 1]);
-        raise_contact(j, h);
-        resolve();
-        if (SIM.IERR == 0) {
-            QCONT(q);
-            for (int i = 1; i <= 4; ++i) c(i, j) = (i == j ? 1.0 : -1.0) * (q(i) - q0(i)) / (2.0 * dv);
-        } else {
-            write_records(CH_REFERENCE, "(10X,A)", {"*** NO CONVERGENCE: CAPACITANCE LEFT ZERO"});
-        }
+        capacitance_column(j, dv, q0, c);
         SIM = point;
         PAR.BI = bias;
         restore_slots(kept, copy);
     }
     SIM.CAPMAT = cap;
-    load_solution();
 }
