@@ -176,7 +176,7 @@ void QCONT(Vec1<double, 4>& Q) {
             if (j < g.JSURF || j > g.JBOT) continue;  // insulator: holds no charge
             const int m = i + (j - g.JSURF) * g.NX;    // silicon numbering
             const double channel = channel_charge(box, AREA(g.NPOX + m), CN(m), CP(m), CNET(m));
-            const double gx = lateral_weight(g.X(i));
+            const double gx = WGT.GX(i);
             Q(CSOURCE) -= gx * channel;
             Q(CDRAIN) += (1.0 + gx) * channel;
             Q(CBULK) += box - channel;

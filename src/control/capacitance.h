@@ -18,12 +18,13 @@ bool fixed_node_weights(int i, int j, Vec1<double, 4>& W);
 // Charges Q(1..4) of the contacts G, S, D, B of the solution in the slot file,
 // in units of I0/2 coulomb (the factor 2 of the box sums). A node of fixed
 // potential gives the charge of its box, the flux leaving it (for the gate:
-// Gauss's law through the insulator), to its contacts. A silicon box of the
-// source or drain doping gives its space and interface charge to source and
-// drain, one of the substrate doping only its channel carriers, the rest to
-// the substrate; source and drain share by the lateral current weight: the
-// source -g_x, the drain 1 + g_x. With a film all goes to source and drain.
-// Uses work-area sections 1 to 9.
+// Gauss's law through the insulator), to its contacts. A silicon box holds the
+// flux leaving it, its space and interface charge; in the source or drain
+// doping all of it goes to source and drain, in the substrate doping only its
+// channel carriers, the rest to the substrate. Source and drain share as their
+// current weight functions do at the interface: the source -g_x, the drain
+// 1 + g_x (WGT.GX). With a film all goes to source and drain.
+// Uses work-area sections 1 to 8.
 void QCONT(Vec1<double, 4>& Q);
 
 // Capacitance matrix SIM.CAPMAT of the bias point when the report is on: for
