@@ -578,7 +578,9 @@ TEST(ExamplePhysics, CapacitanceReportChangesNothingElse) {
         EXPECT_EQ(without_capacitance_report(on.listing), without_capacitance_report(off.listing));
         const BiasPoint p = bias_points(on.listing).front();
         EXPECT_GT(p.value("CAPACITY  S/G"), 0.0);
-        if (std::string(stem) == "soi_2d") EXPECT_EQ(p.value("CAPACITY  B/G"), 0.0);
+        if (std::string(stem) == "soi_2d") {
+            EXPECT_EQ(p.value("CAPACITY  B/G"), 0.0);
+        }
     }
 }
 
