@@ -50,29 +50,23 @@ void resolve() {
     SUB02I(false, false, 1);
 }
 
-// Copies every stored array of the slot file to a record of its own; the
-// returned table finds the copies.
-Vec1<int, NSLOTS> copy_slots() {
-    Vec1<int, NSLOTS> copy;
-    const Arr1<double> buffer = work_section(10);
-    for (int k = 1; k <= NSLOTS; ++k) {
-        copy(k) = -1;
-        if (KSLOT(k) == -1) continue;
-        SLTGET(buffer, KSLOT(k), static_cast<short>(GRD.NXNY));
-        SLTPUT(buffer, copy(k), static_cast<short>(GRD.NXNY));
-    }
-    return copy;
+// The stored arrays of the bias point while the raised contacts are solved,
+// one row per slot, each as long as the largest record.
+double kept_arrays[NSLOTS][WORKSIZE / NSECTIONS];
+
+// Keeps every stored array of the slot file.
+void keep_slots() {
+    for (int k = 1; k <= NSLOTS; ++k)
+        if (KSLOT(k) != -1)
+            SLTGET(Arr1<double>(kept_arrays[k - 1], GRD.NXNY), KSLOT(k), static_cast<short>(GRD.NXNY));
 }
 
-// Puts the arrays of COPY back into the records of the slot table KEPT and
-// makes KEPT the slot table again.
-void restore_slots(const Vec1<int, NSLOTS>& kept, const Vec1<int, NSLOTS>& copy) {
-    const Arr1<double> buffer = work_section(10);
+// Makes KEPT the slot table again and puts the kept arrays back into its records.
+void restore_slots(const Vec1<int, NSLOTS>& kept) {
     for (int k = 1; k <= NSLOTS; ++k) {
         KSLOT(k) = kept(k);
-        if (kept(k) == -1) continue;
-        SLTGET(buffer, copy(k), static_cast<short>(GRD.NXNY));
-        SLTPUT(buffer, KSLOT(k), static_cast<short>(GRD.NXNY));
+        if (kept(k) != -1)
+            SLTPUT(Arr1<double>(kept_arrays[k - 1], GRD.NXNY), KSLOT(k), static_cast<short>(GRD.NXNY));
     }
 }
 
@@ -197,7 +191,8 @@ void SUB02G() {
     const SimState point = SIM;
     const BiasParams bias = PAR.BI;
     const Vec1<int, NSLOTS> kept = KSLOT;
-    const Vec1<int, NSLOTS> copy = copy_slots();
+    const short records = SLTNUM();
+    keep_slots();
     Vec1<double, 16> cap;
     const Arr2<double> c(cap.a, 4, 4);
     for (int j = 1; j <= 4; ++j) {
@@ -205,7 +200,8 @@ void SUB02G() {
         capacitance_column(j, dv, q0, c);
         SIM = point;
         PAR.BI = bias;
-        restore_slots(kept, copy);
+        restore_slots(kept);
+        SLTCUT(records);  // the records the solve added belong to no slot now
     }
     SIM.CAPMAT = cap;
 }
