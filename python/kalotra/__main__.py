@@ -30,7 +30,14 @@ def _map(argv):
 
 
 def _sweep(argv):
-    return importlib.import_module("kalotra.sweep").main(argv)
+    try:
+        sweep = importlib.import_module("kalotra.sweep")
+    except ModuleNotFoundError as e:
+        if e.name != "kalotra.sweep":
+            raise
+        print("kalotra: the sweep command is not installed", file=sys.stderr)
+        return 2
+    return sweep.main(argv)
 
 
 COMMANDS = {"plot": _plot, "map": _map, "sweep": _sweep}

@@ -79,6 +79,14 @@ def _unit(field):
     return ""
 
 
+def _junctions(plt, x, y, net_doping):
+    """The lines where the net doping changes sign, as arrays of (x, y) points."""
+    scratch = plt.figure()
+    lines = scratch.add_subplot().contour(x, y, net_doping, levels=[0.0]).allsegs[0]
+    plt.close(scratch)
+    return [line for line in lines if len(line) > 1]
+
+
 def map_field(res_path, field, point, output):
     """Draws a 2-D map of `field` (a record name of read_result, e.g. potential)
     of bias point `point` (1-based among the points written) into `output`, with
@@ -104,8 +112,9 @@ def map_field(res_path, field, point, output):
     ax.axhline(y[top], color="white", linewidth=1.5, label="silicon surface")
     if p["NY"] > top + p["NYSI"]:
         ax.axhline(y[top + p["NYSI"] - 1], color="white", linestyle="--", linewidth=1, label="buried insulator")
-    ax.contour(x, y[top:top + p["NYSI"]], p["net_doping"], levels=[0.0], colors="red", linewidths=1.2)
-    ax.plot([], [], color="red", label="junctions")
+    for k, line in enumerate(_junctions(plt, x, y[top:top + p["NYSI"]], p["net_doping"])):
+        ax.plot(line[:, 0], line[:, 1], color="red", linewidth=1.2,
+                label="junctions" if k == 0 else "_junction")
     ax.set_xlim(x[0], x[-1])
     ax.set_ylim(rows[-1], rows[0])
     ax.set_xlabel("x (um)")
