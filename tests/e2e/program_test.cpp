@@ -38,6 +38,28 @@ void write_file(const fs::path& p, const std::string& text) {
     std::ofstream(p, std::ios::binary) << text;
 }
 
+// A sweep of 441 bias points at model level `model`, long enough to be interrupted.
+std::string long_sweep(const std::string& model) {
+    return "LONG SWEEP\n"
+           "DEVICE C=N L=1E-4 T=2E-6 W=1E-3\n"
+           "PROFILE NB=1E16 NS=1E20 TE=950 TI=1800\n"
+           "BIAS UD=0.1 UG=0\n"
+           "STEP DG=0.1 NG=20 DD=0.1 ND=20\n"
+           "OP MODEL=" + model + "\n"
+           "EN\n";
+}
+
+// Starts the program on `deck` in `dir` without waiting for it, its scratch
+// files in `tmp` unless that is empty; returns the child's process id.
+pid_t start_program(const fs::path& dir, const char* deck, const fs::path& tmp) {
+    const pid_t child = fork();
+    if (child != 0) return child;
+    if (!tmp.empty()) ::setenv("TMPDIR", tmp.c_str(), 1);
+    if (::chdir(dir.c_str()) != 0) _exit(127);
+    ::execl(KALOTRA_BINARY, KALOTRA_BINARY, deck, static_cast<char*>(nullptr));
+    _exit(127);
+}
+
 // A fresh directory per test, removed afterwards.
 class Program : public ::testing::Test {
 protected:
@@ -211,24 +233,11 @@ TEST_F(Program, ArbitraryBytesNeverCrashTheReader) {
 
 TEST_F(Program, InterruptedRunKeepsItsReportsAndLeavesNoScratchFiles) {
     // A long avalanche sweep, interrupted once its slot file exists.
-    write_file(dir / "long.deck",
-               "LONG SWEEP\n"
-               "DEVICE C=N L=1E-4 T=2E-6 W=1E-3\n"
-               "PROFILE NB=1E16 NS=1E20 TE=950 TI=1800\n"
-               "BIAS UD=0.1 UG=0\n"
-               "STEP DG=0.1 NG=20 DD=0.1 ND=20\n"
-               "OP MODEL=AVL\n"
-               "EN\n");
+    write_file(dir / "long.deck", long_sweep("AVL"));
     const fs::path tmp = dir / "tmp";
     fs::create_directories(tmp);
-    const pid_t child = fork();
+    const pid_t child = start_program(dir, "long.deck", tmp);
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::setenv("TMPDIR", tmp.c_str(), 1);
-        if (::chdir(dir.c_str()) != 0) _exit(127);
-        ::execl(KALOTRA_BINARY, KALOTRA_BINARY, "long.deck", static_cast<char*>(nullptr));
-        _exit(127);
-    }
     auto scratch_files = [&] {
         std::size_t n = 0;
         for (const auto& e : fs::recursive_directory_iterator(tmp)) n += e.is_regular_file();
@@ -375,21 +384,9 @@ TEST_F(Program, FieldFilesOfEveryPointAndTheirCollection) {
 
 TEST_F(Program, TableRowsAreOnDiskAsTheirPointsEnd) {
     // A long sweep, interrupted once two points are done: their rows are whole.
-    write_file(dir / "long.deck",
-               "LONG SWEEP\n"
-               "DEVICE C=N L=1E-4 T=2E-6 W=1E-3\n"
-               "PROFILE NB=1E16 NS=1E20 TE=950 TI=1800\n"
-               "BIAS UD=0.1 UG=0\n"
-               "STEP DG=0.1 NG=20 DD=0.1 ND=20\n"
-               "OP MODEL=2-D\n"
-               "EN\n");
-    const pid_t child = fork();
+    write_file(dir / "long.deck", long_sweep("2-D"));
+    const pid_t child = start_program(dir, "long.deck", {});
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (::chdir(dir.c_str()) != 0) _exit(127);
-        ::execl(KALOTRA_BINARY, KALOTRA_BINARY, "long.deck", static_cast<char*>(nullptr));
-        _exit(127);
-    }
     auto lines = [&] {
         const std::string t = read_file(dir / "long.csv");
         return std::count(t.begin(), t.end(), '\n');

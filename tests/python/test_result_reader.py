@@ -9,56 +9,12 @@ import unittest
 import numpy as np
 
 from kalotra import read_result
-from kalotra_run import GFORTRAN, Run, example
+from kalotra_run import GFORTRAN, SOURCE, Run, example
 
-# Reads the file of the first argument group by group for the model number given
-# second and prints every item, one per line, each group headed by GROUP.
-READER = """
-program read_result
-  implicit none
-  integer, parameter :: dp = kind(1d0)
-  character(256) :: path, arg
-  character(80) :: title
-  character(1) :: letter
-  real(dp) :: r2(4), r3(7), r4(3)
-  real(dp), allocatable :: a(:)
-  integer(2) :: n(7)
-  integer :: model, ios, k, last, sizes(6:22)
-  call get_command_argument(1, path)
-  call get_command_argument(2, arg)
-  read(arg, *) model
-  last = 14
-  if (model >= 4) last = 20
-  if (model == 5) last = 22
-  open(10, file=trim(path), form='unformatted', access='sequential', status='old', action='read')
-  do
-    read(10, iostat=ios) title
-    if (ios /= 0) exit
-    print '(A)', 'GROUP'
-    print '(A)', title
-    read(10) letter, r2
-    print '(A)', letter
-    print '(ES26.17E3)', r2
-    read(10) r3
-    print '(ES26.17E3)', r3
-    read(10) r4
-    print '(ES26.17E3)', r4
-    read(10) n
-    print '(I8)', n
-    sizes(6) = n(1)
-    sizes(7) = n(5)
-    sizes(8) = n(3)*n(1)
-    sizes(9) = n(1)*n(5)
-    sizes(10:22) = n(2)*n(1)
-    do k = 6, last
-      allocate(a(sizes(k)))
-      read(10) a
-      print '(ES26.17E3)', a
-      deallocate(a)
-    end do
-  end do
-end program read_result
-"""
+# The gfortran reader that the C++ tests of the result file use too: prints every
+# item of every group, one per line, each group headed by GROUP, then END and
+# RECORDS lines.
+READER = SOURCE / "tests" / "results" / "read_result.f90"
 
 SCALARS = ("flatband_voltage", "oxide_thickness", "length", "width",
            "US", "UG", "UD", "UB", "ID", "IS", "IB",
@@ -69,13 +25,12 @@ CARRIER = ("density", "mobility_lateral", "mobility_transversal", "current_later
 def fortran_groups(path, model, workdir):
     """The groups of the file as the gfortran reader prints them: a list of
     (title, letter, numbers)."""
-    source = workdir / "reader.f90"
-    source.write_text(READER)
-    subprocess.run([GFORTRAN, "-ffree-line-length-none", "-o", str(workdir / "reader"), str(source)],
+    subprocess.run([GFORTRAN, "-ffree-line-length-none", "-o", str(workdir / "reader"), str(READER)],
                    check=True, capture_output=True)
     out = subprocess.run([str(workdir / "reader"), str(path), str(model)],
                          check=True, capture_output=True, text=True).stdout.splitlines()
     groups, k = [], 0
+    out = [line for line in out if not line.startswith(("END ", "RECORDS "))]
     while k < len(out):
         assert out[k] == "GROUP"
         title, letter, k = out[k + 1], out[k + 2], k + 3
