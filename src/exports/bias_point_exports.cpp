@@ -61,7 +61,6 @@ void point_ends() {
 void start_exports(const ExportSettings& settings) {
     auto s = std::make_unique<ExportState>();
     s->settings = settings;
-    if (settings.table) s->table = std::make_unique<CsvTable>(*settings.table, bias_point_columns());
     if (settings.field_dir) {
         std::error_code ec;
         fs::create_directories(*settings.field_dir, ec);
@@ -70,6 +69,7 @@ void start_exports(const ExportSettings& settings) {
                                      settings.field_dir->string() + ": " +
                                      (ec ? ec.message() : "not a directory"));
     }
+    if (settings.table) s->table = std::make_unique<CsvTable>(*settings.table, bias_point_columns());
     state = std::move(s);
     set_bias_point_observer({point_begins, point_ends});
 }

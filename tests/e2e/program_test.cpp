@@ -361,6 +361,7 @@ TEST_F(Program, UnwritableOrSharedExtraOutputsAreRefusedBeforeTheRun) {
         EXPECT_NE(r.err.find(c.text), std::string::npos) << c.args << ": " << r.err;
         EXPECT_FALSE(fs::exists(dir / "good.lis")) << c.args;
         EXPECT_FALSE(fs::exists(dir / "good.ref")) << c.args;
+        EXPECT_FALSE(fs::exists(dir / "good.csv")) << c.args;
     }
 }
 
