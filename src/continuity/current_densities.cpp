@@ -7,7 +7,6 @@
 #include "core/scales.h"
 #include "core/sim_state.h"
 #include "core/slot_file.h"
-#include "core/work_area.h"
 
 namespace {
 

@@ -117,16 +117,6 @@ bool prepare_adapted_grid() {
     return true;
 }
 
-// Boundary values for the gate voltage of the next threshold step.
-void apply_threshold_step() {
-    slot_load(SPSI, on_nodes(work_section(1)));
-    slot_load(SCN, on_silicon(work_section(2)));
-    slot_load(SCP, on_silicon(work_section(3)));
-    slot_load(SDON, on_silicon(work_section(4)));
-    slot_load(SACC, on_silicon(work_section(5)));
-    CCNET(work_section(4), work_section(4), work_section(5));
-    BNDVAL(work_section(1), work_section(2), work_section(3), work_section(4), false);
-}
 
 }  // namespace
 
@@ -138,6 +128,16 @@ double run_elapsed_seconds() {
 
 void write_progress_line(std::string_view TEXT) {
     write_records(CH_REFERENCE, "(/1X,F9.3,1X,A)", {run_elapsed_seconds(), TEXT});
+}
+
+void set_boundary_values() {
+    slot_load(SPSI, on_nodes(work_section(1)));
+    slot_load(SCN, on_silicon(work_section(2)));
+    slot_load(SCP, on_silicon(work_section(3)));
+    slot_load(SDON, on_silicon(work_section(4)));
+    slot_load(SACC, on_silicon(work_section(5)));
+    CCNET(work_section(4), work_section(4), work_section(5));
+    BNDVAL(work_section(1), work_section(2), work_section(3), work_section(4), false);
 }
 
 void write_grid_summary() {
@@ -202,7 +202,7 @@ void SUB02B() {
         adaptions = MAXADAPT + 1;
         THRES(IPREV, THDONE);
         if (THDONE) break;
-        apply_threshold_step();
+        set_boundary_values();
     }
     ++SIM.NBIAS;
     SIM.CURD1D = SIM.CURD(1);

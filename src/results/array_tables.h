@@ -1,6 +1,7 @@
 // Quasi-Fermi levels and the tables of the selected distributions.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "core/arrays.h"

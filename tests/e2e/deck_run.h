@@ -27,8 +27,9 @@ inline std::string read_file(const fs::path& p) {
     return s.str();
 }
 
-// Runs the program on examples/STEM.deck in a fresh directory of its own.
-inline DeckRun run_deck(const std::string& stem) {
+// Runs the program on examples/STEM.deck, or on DECK in its place when given,
+// in a fresh directory of its own.
+inline DeckRun run_deck(const std::string& stem, const std::string& deck = "") {
     static int serial = 0;
     const fs::path dir = fs::temp_directory_path() / ("kalotra-examples-" + stem + "-" +
                                                       std::to_string(::getpid()) + "-" +
@@ -36,7 +37,8 @@ inline DeckRun run_deck(const std::string& stem) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     const fs::path examples = fs::path(KALOTRA_SOURCE_DIR) / "examples";
-    fs::copy_file(examples / (stem + ".deck"), dir / (stem + ".deck"));
+    if (deck.empty()) fs::copy_file(examples / (stem + ".deck"), dir / (stem + ".deck"));
+    else std::ofstream(dir / (stem + ".deck"), std::ios::binary) << deck;
     if (fs::exists(examples / (stem + ".dop")))  // the doping file the deck reads
         fs::copy_file(examples / (stem + ".dop"), dir / (stem + ".dop"));
     const std::string cmd = "cd '" + dir.string() + "' && '" KALOTRA_BINARY "' " + stem +

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/fatal_stop.h"
+#include "core/scales.h"
 #include "grid/grid_generation.h"
 #include "grid/grid_test_device.h"
 #include "grid/mesh_lines.h"

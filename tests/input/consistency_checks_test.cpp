@@ -6,6 +6,7 @@
 #include "core/run_record.h"
 #include "deck_fixture.h"
 #include "input/consistency_checks.h"
+#include "input/defaults.h"
 
 namespace {
 
