@@ -14,7 +14,6 @@
 #include <string>
 #include <system_error>
 
-#include "continuity/continuity_step.h"
 #include "core/scratch.h"
 #include "core/sp.h"
 

@@ -1,7 +1,12 @@
 // Direct solvers of the five-point Newton systems of the continuity equations.
 #pragma once
 
+#include <string_view>
+
 #include "core/arrays.h"
+
+// Name of the elimination scratch file of GAUSS in the run's scratch directory.
+inline constexpr std::string_view GAUSS_SCRATCH = "elimination.98";
 
 // Solves the five-point system D d(k) + E d(k+1) + W d(k-1) + S d(k+NX) + N d(k-NX) = R
 // of a block of NX columns and NROW rows directly. Every array (NX*NROW values)

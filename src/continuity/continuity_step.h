@@ -1,12 +1,7 @@
 // Discretisation and Newton step of one carrier's continuity equation.
 #pragma once
 
-#include <string_view>
-
 #include "core/arrays.h"
-
-// Name of the elimination scratch file of GAUSS in the run's scratch directory.
-inline constexpr std::string_view GAUSS_SCRATCH = "elimination.98";
 
 // The continuity domain is the first SIM.NYC silicon rows, SIM.NPC = NX * NYC
 // nodes numbered k = i + (r - 1) * NX from the interface row (r = 1). The

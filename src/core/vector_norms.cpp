@@ -7,14 +7,14 @@
 #include "core/sp.h"
 
 // Inner product of U(1..N) and V(1..N).
-double DOTPRO(Arr1<double> U, Arr1<double> V, int N) {
+double DOTPRO(Arr1<const double> U, Arr1<const double> V, int N) {
     double sum = 0.0;
     for (int i = 1; i <= N; ++i) sum += U(i) * V(i);
     return sum;
 }
 
 // Euclidean length of U(1..N) (plain sum of squares, no rescaling).
-double PYTV(Arr1<double> U, int N) {
+double PYTV(Arr1<const double> U, int N) {
     double sum = 0.0;
     for (int i = 1; i <= N; ++i) sum += U(i) * U(i);
     return std::sqrt(sum);
@@ -22,7 +22,7 @@ double PYTV(Arr1<double> U, int N) {
 
 // Difference of two vectors combining the logarithm of their length ratio and
 // the angle between them; 1 when exactly one of them vanishes.
-double DIFNRM(Arr1<double> U, Arr1<double> V, int N) {
+double DIFNRM(Arr1<const double> U, Arr1<const double> V, int N) {
     const double a = PYTV(U, N);
     const double b = PYTV(V, N);
     if (a == 0.0 && b == 0.0) return 0.0;

@@ -3,6 +3,10 @@
 
 #include "core/arrays.h"
 
+// The Newton system covers NROW grid rows of NX nodes (node (i, r) is
+// i + (r - 1) * NX): diagonal DIAG, coupling CX to the right neighbour
+// (zero at each row end) and CY to the node below (zero in the last row).
+
 // Solves the five-point Newton system for the potential update: reorders the
 // rows odd-first, runs the line conjugate-gradient solver and restores the
 // natural order. DIAG, CX, CY (NX * NROW) are destroyed; RHS holds the

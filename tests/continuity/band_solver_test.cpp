@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "continuity/band_solver.h"
-#include "continuity/continuity_step.h"
 #include "core/scratch.h"
 
 namespace {
