@@ -1,0 +1,1 @@
+"""Tools around the kalotra program: parameter sweeps over many decks."""

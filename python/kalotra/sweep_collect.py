@@ -1,0 +1,62 @@
+"""Collecting a sweep: every bias point of every case in one table, and the failed cases."""
+import csv
+from pathlib import Path
+
+from kalotra.sweep_cases import describe_status, load_sweep, read_status
+
+
+def read_points(case):
+    """The header and the rows of the case's table of bias points (none when it is missing)."""
+    try:
+        with open(case.output(".csv"), newline="", encoding="utf-8") as f:
+            reader = csv.DictReader(f)
+            return list(reader.fieldnames or []), list(reader)
+    except OSError:
+        return [], []
+
+
+def first_line(path):
+    """The first non-blank line of a text file, or an empty string."""
+    try:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            return next((line.strip() for line in f if line.strip()), "")
+    except OSError:
+        return ""
+
+
+def first_error(case, status, rows):
+    """The first error line of a failed case: its stopped point, else its stop message."""
+    stopped = next((r for r in rows if r.get("message")), None)
+    if status == 3 and stopped is not None:
+        return f"point {stopped.get('point', '?')}: {stopped['message']}"
+    return first_line(case.folder / "stderr.txt")
+
+
+def is_failed(status, rows):
+    return status != 0 or not rows
+
+
+def collect(run):
+    """Writes RUN/sweep.csv and prints a summary of the failed cases; 0 when none failed."""
+    names, cases = load_sweep(run)
+    columns, table, failed = [], [], []
+    for case in cases:
+        status = read_status(case)
+        header, rows = read_points(case)
+        columns += [c for c in header if c not in columns]
+        lead = {"case": case.name, **case.values, "exit_status": "" if status is None else status}
+        table += [{**lead, **row} for row in rows] or [lead]
+        if is_failed(status, rows):
+            failed.append((case, status, first_error(case, status, rows)))
+    out = Path(run) / "sweep.csv"
+    with open(out, "w", newline="", encoding="utf-8") as f:
+        writer = csv.DictWriter(f, ["case"] + names + ["exit_status"] + columns, restval="")
+        writer.writeheader()
+        writer.writerows(table)
+    print(f"wrote {out}: {len(cases)} cases, {len(table)} rows")
+    if failed:
+        print(f"{len(failed)} failed cases:")
+    for case, status, line in failed:
+        reason = describe_status(status) if status != 0 else "no table of bias points"
+        print(f"  {case.label()}: {reason}" + (f": {line}" if line else ""))
+    return 1 if failed else 0
