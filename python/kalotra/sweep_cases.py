@@ -126,7 +126,7 @@ def make_sweep(template, names, cases, run):
     """Writes RUN/case_NNNN/STEM.deck for every case and RUN/cases.csv; returns the case count."""
     template, run = Path(template), Path(run)
     try:
-        text = template.read_text(encoding="latin-1")
+        text = template.read_bytes().decode("latin-1")
     except OSError as e:
         raise SweepError(f"cannot read the template {template}: {e.strerror}")
     lines = text.split("\n")
@@ -139,7 +139,7 @@ def make_sweep(template, names, cases, run):
     for k, deck in enumerate(decks, 1):
         folder = run / case_name(k, len(cases))
         folder.mkdir(parents=True, exist_ok=True)
-        (folder / (stem + ".deck")).write_text(deck, encoding="latin-1")
+        (folder / (stem + ".deck")).write_bytes(deck.encode("latin-1"))
         if doping.is_file():
             shutil.copyfile(doping, folder / (stem + ".dop"))
     with open(run / "cases.csv", "w", newline="", encoding="utf-8") as f:
