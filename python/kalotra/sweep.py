@@ -1,6 +1,7 @@
 """Parameter sweeps: python3 -m kalotra sweep make|run|collect ..."""
 import argparse
 import os
+import signal
 import sys
 from pathlib import Path
 
@@ -82,14 +83,20 @@ def do_case(args):
     if is_complete(case):
         print(f"{case.label()}: complete, skipped", flush=True)
         return 0
-    status, seconds = run_case(case, sweep_engines.find_program(args.kalotra))
+    status, seconds = run_case(case, sweep_engines.find_program(args.kalotra), set())
     print(progress_line(case, status, seconds), flush=True)
     return status
+
+
+def interrupt(signum, frame):
+    """A termination request ends the tool as Ctrl-C does, stopping the cases it runs."""
+    raise KeyboardInterrupt
 
 
 def main(argv):
     """Entry point of the sweep tool; returns the exit status."""
     args = parser().parse_args(argv)
+    signal.signal(signal.SIGTERM, interrupt)
     actions = {"make": do_make, "run": do_run, "collect": lambda a: collect(a.run), "case": do_case}
     try:
         return actions[args.command](args)

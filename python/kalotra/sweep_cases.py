@@ -63,7 +63,7 @@ def cases_from_params(params):
 def cases_from_table(path):
     """One case per row of a CSV table whose header names the parameters."""
     try:
-        with open(path, newline="", encoding="utf-8") as f:
+        with open(path, newline="", encoding="utf-8-sig") as f:
             rows = [(n, row) for n, row in enumerate(csv.reader(f), 1) if any(c.strip() for c in row)]
     except OSError as e:
         raise SweepError(f"cannot read the table {path}: {e.strerror}")

@@ -1,6 +1,7 @@
 """Running the cases of a sweep: one case, a local pool, GNU parallel, a Slurm job array."""
 import shlex
 import shutil
+import signal
 import subprocess
 import sys
 import time
@@ -22,22 +23,24 @@ def find_program(kalotra):
     return str(Path(found).resolve())
 
 
-def run_case(case, kalotra, running=None):
+def run_case(case, kalotra, running):
     """Runs the program on the deck of the case in its folder, with the console kept in
-    stdout.txt and stderr.txt; records and returns the exit status and the seconds taken."""
-    (case.folder / STATUS_FILE).unlink(missing_ok=True)
+    stdout.txt and stderr.txt; records and returns the exit status and the seconds taken.
+    `running` holds the child process while it runs."""
     start = time.monotonic()
-    with open(case.folder / "stdout.txt", "wb") as out, open(case.folder / "stderr.txt", "wb") as err:
-        child = subprocess.Popen([kalotra, case.deck.name], cwd=case.folder, stdout=out, stderr=err,
-                                 stdin=subprocess.DEVNULL)
-        if running is not None:
+    try:
+        (case.folder / STATUS_FILE).unlink(missing_ok=True)
+        with open(case.folder / "stdout.txt", "wb") as out, open(case.folder / "stderr.txt", "wb") as err:
+            child = subprocess.Popen([kalotra, case.deck.name], cwd=case.folder, stdout=out, stderr=err,
+                                     stdin=subprocess.DEVNULL)
             running.add(child)
-        status = child.wait()
-        if running is not None:
+            status = child.wait()
             running.discard(child)
-    seconds = time.monotonic() - start
-    status = 128 - status if status < 0 else status     # killed by a signal
-    write_status(case, status, seconds)
+        seconds = time.monotonic() - start
+        status = 128 - status if status < 0 else status     # killed by a signal
+        write_status(case, status, seconds)
+    except OSError as e:
+        raise SweepError(f"cannot run {kalotra} in {case.folder}: {e.strerror}")
     return status, seconds
 
 
@@ -66,8 +69,11 @@ def run_local(cases, kalotra, jobs):
     try:
         futures = {pool.submit(run_case, c, kalotra, running): c for c in pending}
         for k, future in enumerate(as_completed(futures), 1):
-            status, seconds = future.result()
-            print(f"[{k}/{len(pending)}] {progress_line(futures[future], status, seconds)}", flush=True)
+            try:
+                line = progress_line(futures[future], *future.result())
+            except SweepError as e:
+                line = f"{futures[future].label()}: {e}"
+            print(f"[{k}/{len(pending)}] {line}", flush=True)
     except KeyboardInterrupt:
         pool.shutdown(wait=False, cancel_futures=True)
         for child in list(running):
@@ -104,6 +110,7 @@ def run_parallel(cases, kalotra, jobs, sshlogins):
             print(f"[{k}/{len(pending)}] {line.rstrip()}", flush=True)
         child.wait()
     except KeyboardInterrupt:
+        child.send_signal(signal.SIGINT)          # parallel stops its jobs
         child.wait()
         print("interrupted: run the same command again to resume", file=sys.stderr)
         return INTERRUPTED

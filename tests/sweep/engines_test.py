@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Running a sweep with the local pool and GNU parallel, resuming it, and the Slurm job script."""
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -35,21 +36,6 @@ class LocalTest(SweepTest):
         self.assertEqual(self.runs(), ["case_0001", "case_0003", "case_0004"])
         self.check_collected()
 
-    def test_interrupt_leaves_unfinished_cases_to_rerun(self):
-        self.template.write_text(self.template.read_text() + "* SLEEP={SLEEP}\n")
-        self.make("--param", "L=1E-4", "--param", "UG=1,2", "--param", "SLEEP=0,60")
-        sweep = subprocess.Popen([sys.executable, "-m", "kalotra.sweep", "run", self.run_dir, "-j", "4",
-                                  "--kalotra", STAND_IN], stdout=subprocess.PIPE, text=True,
-                                 start_new_session=True)
-        lines = [sweep.stdout.readline(), sweep.stdout.readline()]      # the two quick cases
-        os.killpg(sweep.pid, signal.SIGINT)                             # Ctrl-C at the terminal
-        self.assertEqual(sweep.wait(timeout=30), 130)
-        sweep.stdout.close()
-        self.assertTrue(all("SLEEP=0: ok" in line for line in lines), lines)
-        status, out, _ = call("run", self.run_dir, "--kalotra", STAND_IN, "--engine", "slurm", "--dry-run")
-        self.assertIn("skipping 2 complete cases", out)
-        self.assertIn("--array=2,4\n", (self.run_dir / "sweep.sbatch").read_text())
-
     def test_missing_program_or_sweep(self):
         self.make()
         for what, args, message in [
@@ -61,6 +47,40 @@ class LocalTest(SweepTest):
                 status, _, err = call(*args)
                 self.assertEqual(status, 2)
                 self.assertIn(message, err)
+
+
+class InterruptTest(SweepTest):
+    """Ctrl-C at the terminal (SIGINT to the whole process group) or SIGTERM to the tool
+    alone ends the run at once; the cases it stopped run again next time."""
+
+    def interrupt(self, engine, stop):
+        sweep = subprocess.Popen([sys.executable, "-m", "kalotra.sweep", "run", self.run_dir, "-j", "4",
+                                  "--engine", engine, "--kalotra", STAND_IN],
+                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                                 start_new_session=True)
+        lines = [sweep.stdout.readline(), sweep.stdout.readline()]      # the two quick cases
+        stop(sweep.pid)
+        status = sweep.wait(timeout=30)
+        sweep.stdout.close()
+        return status, lines
+
+    def test_interrupted_cases_run_again(self):
+        stops = [("Ctrl-C", lambda pid: os.killpg(pid, signal.SIGINT)),
+                 ("SIGTERM", lambda pid: os.kill(pid, signal.SIGTERM))]
+        engines = ["local"] + (["parallel"] if shutil.which("parallel") else [])
+        self.template.write_text(self.template.read_text() + "* SLEEP={SLEEP}\n")
+        for engine in engines:
+            for what, stop in stops:
+                with self.subTest(engine=engine, signal=what):
+                    shutil.rmtree(self.run_dir, True)
+                    self.make("--param", "L=1E-4", "--param", "UG=1,2", "--param", "SLEEP=0,60")
+                    status, lines = self.interrupt(engine, stop)
+                    self.assertEqual(status, 130)
+                    self.assertTrue(all("SLEEP=0: ok" in line for line in lines), lines)
+                    _, out, _ = call("run", self.run_dir, "--kalotra", STAND_IN, "--engine", "slurm",
+                                     "--dry-run")
+                    self.assertIn("skipping 2 complete cases", out)
+                    self.assertIn("--array=2,4\n", (self.run_dir / "sweep.sbatch").read_text())
 
 
 @skip_unless("parallel")
