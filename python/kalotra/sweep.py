@@ -83,7 +83,7 @@ def do_case(args):
     if is_complete(case):
         print(f"{case.label()}: complete, skipped", flush=True)
         return 0
-    status, seconds = run_case(case, sweep_engines.find_program(args.kalotra), set())
+    status, seconds = run_case(case, sweep_engines.find_program(args.kalotra), sweep_engines.Children())
     print(progress_line(case, status, seconds), flush=True)
     return status
 

@@ -4,6 +4,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import threading
 import time
 from concurrent.futures import ThreadPoolExecutor, as_completed
 from pathlib import Path
@@ -23,19 +24,45 @@ def find_program(kalotra):
     return str(Path(found).resolve())
 
 
-def run_case(case, kalotra, running):
+class Children:
+    """The program processes of a run; once stopped, it terminates them and starts no more."""
+
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.running = set()
+        self.stopped = False
+
+    def start(self, argv, **options):
+        with self.lock:
+            if self.stopped:
+                raise SweepError("interrupted before it started")
+            child = subprocess.Popen(argv, **options)
+            self.running.add(child)
+            return child
+
+    def wait(self, child):
+        status = child.wait()
+        with self.lock:
+            self.running.discard(child)
+        return status
+
+    def stop(self):
+        with self.lock:
+            self.stopped = True
+            for child in self.running:
+                child.terminate()
+
+
+def run_case(case, kalotra, children):
     """Runs the program on the deck of the case in its folder, with the console kept in
-    stdout.txt and stderr.txt; records and returns the exit status and the seconds taken.
-    `running` holds the child process while it runs."""
+    stdout.txt and stderr.txt; records and returns the exit status and the seconds taken."""
     start = time.monotonic()
     try:
         (case.folder / STATUS_FILE).unlink(missing_ok=True)
         with open(case.folder / "stdout.txt", "wb") as out, open(case.folder / "stderr.txt", "wb") as err:
-            child = subprocess.Popen([kalotra, case.deck.name], cwd=case.folder, stdout=out, stderr=err,
-                                     stdin=subprocess.DEVNULL)
-            running.add(child)
-            status = child.wait()
-            running.discard(child)
+            child = children.start([kalotra, case.deck.name], cwd=case.folder, stdout=out, stderr=err,
+                                   stdin=subprocess.DEVNULL)
+            status = children.wait(child)
         seconds = time.monotonic() - start
         status = 128 - status if status < 0 else status     # killed by a signal
         write_status(case, status, seconds)
@@ -64,10 +91,10 @@ def outcome(cases):
 def run_local(cases, kalotra, jobs):
     """Runs the pending cases in a pool of `jobs` processes."""
     pending = pending_cases(cases)
-    running = set()
+    children = Children()
     pool = ThreadPoolExecutor(max_workers=jobs)
     try:
-        futures = {pool.submit(run_case, c, kalotra, running): c for c in pending}
+        futures = {pool.submit(run_case, c, kalotra, children): c for c in pending}
         for k, future in enumerate(as_completed(futures), 1):
             try:
                 line = progress_line(futures[future], *future.result())
@@ -75,10 +102,8 @@ def run_local(cases, kalotra, jobs):
                 line = f"{futures[future].label()}: {e}"
             print(f"[{k}/{len(pending)}] {line}", flush=True)
     except KeyboardInterrupt:
-        pool.shutdown(wait=False, cancel_futures=True)
-        for child in list(running):
-            child.terminate()
-        pool.shutdown(wait=True)
+        children.stop()
+        pool.shutdown(cancel_futures=True)
         print("interrupted: run the same command again to resume", file=sys.stderr)
         return INTERRUPTED
     pool.shutdown()

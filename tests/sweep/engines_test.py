@@ -36,6 +36,14 @@ class LocalTest(SweepTest):
         self.assertEqual(self.runs(), ["case_0001", "case_0003", "case_0004"])
         self.check_collected()
 
+    def test_a_case_that_cannot_start_leaves_the_others_running(self):
+        self.make()
+        shutil.rmtree(self.run_dir / "case_0003")
+        status, out, _ = call("run", self.run_dir, "-j", 2, "--kalotra", STAND_IN)
+        self.assertEqual(status, 1)
+        self.assertIn("case_0003 L=5E-5 UG=1: cannot run ", out)
+        self.assertEqual(self.runs(), [c for c in CASES if c != "case_0003"])
+
     def test_missing_program_or_sweep(self):
         self.make()
         for what, args, message in [
