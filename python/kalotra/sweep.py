@@ -22,7 +22,8 @@ def parser():
     make.add_argument("template", help="deck with placeholders {NAME}")
     make.add_argument("--param", action="append", default=[], metavar="NAME=V1,V2,...",
                       help="values of a placeholder; the cases are the product of all lists")
-    make.add_argument("--table", metavar="CASES.csv", help="one case per row, the header names the placeholders")
+    make.add_argument("--table", metavar="CASES.csv",
+                      help="one case per row, the header names the placeholders")
     make.add_argument("--out", required=True, metavar="RUN", help="folder of the sweep")
 
     run = sub.add_parser("run", help="run the cases that are not complete")
@@ -30,7 +31,8 @@ def parser():
     run.add_argument("--engine", choices=["local", "parallel", "slurm"], default="local")
     run.add_argument("-j", "--jobs", type=int, metavar="N",
                      help="cases at once (local: default the core count; slurm: the --array throttle)")
-    run.add_argument("--kalotra", default="kalotra", metavar="PATH", help="the program (default: kalotra on the PATH)")
+    run.add_argument("--kalotra", default="kalotra", metavar="PATH",
+                     help="the program (default: kalotra on the PATH)")
     run.add_argument("--sshlogin", action="append", default=[], help="parallel: a host to run cases on")
     run.add_argument("--dry-run", action="store_true", help="slurm: only write RUN/sweep.sbatch")
     run.add_argument("--wait", action="store_true", help="slurm: wait until the job array has ended")
@@ -47,6 +49,7 @@ def parser():
 
 
 def do_make(args):
+    """Writes the decks of the cases from the --param lists or the --table."""
     if args.table and args.param:
         raise SweepError("give either --param lists or --table, not both")
     if not args.table and not args.param:
@@ -61,6 +64,7 @@ def do_make(args):
 
 
 def do_run(args):
+    """Runs the cases that are not complete with the chosen engine."""
     if args.jobs is not None and args.jobs < 1:
         raise SweepError("-j needs a positive number")
     _, cases = load_sweep(args.run)
