@@ -27,14 +27,11 @@ class SlurmTest(SweepTest):
 
     @classmethod
     def setUpClass(cls):
-        cls.cluster = tempfile.mkdtemp(prefix="kalotra_slurm_")
-        subprocess.run([CLUSTER, "start", cls.cluster], check=True)
-        os.environ["SLURM_CONF"] = os.path.join(cls.cluster, "slurm.conf")
-
-    @classmethod
-    def tearDownClass(cls):
-        subprocess.run([CLUSTER, "stop", cls.cluster], check=True)
-        shutil.rmtree(cls.cluster, True)
+        cluster = tempfile.mkdtemp(prefix="kalotra_slurm_")
+        cls.addClassCleanup(shutil.rmtree, cluster, True)
+        cls.addClassCleanup(subprocess.run, [CLUSTER, "stop", cluster], check=True)
+        subprocess.run([CLUSTER, "start", cluster], check=True)
+        os.environ["SLURM_CONF"] = os.path.join(cluster, "slurm.conf")
 
     def test_job_array_runs_every_case_once(self):
         self.make()
