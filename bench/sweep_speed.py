@@ -40,11 +40,16 @@ def main(argv):
             sweep("make", template, "--param", "L=1E-4,8E-5,6E-5,5E-5",
                   "--param", "NB=1E16,2E16,3E16,5E16", "--out", Path(d) / run)
         sweep("run", Path(d) / "alone", "-j", 1, "--kalotra", program)
-        longest = max(float(s.read_text().split("seconds=")[1]) for s in (Path(d) / "alone").glob("*/status"))
         wall = sweep("run", Path(d) / "pool", "-j", jobs, "--kalotra", program)
-    ideal = longest * math.ceil(16 / jobs)
-    print(f"16 cases, -j {jobs}: wall {wall:.2f} s; longest case alone {longest:.2f} s; "
-          f"ideal {ideal:.2f} s; ratio {wall / ideal:.2f} (goal <= 1.5)")
+        alone, pooled = longest_case(Path(d) / "alone"), longest_case(Path(d) / "pool")
+    rounds = math.ceil(16 / jobs)
+    print(f"16 cases, -j {jobs}: wall {wall:.2f} s; longest case alone {alone:.2f} s, in the pool "
+          f"{pooled:.2f} s; wall / (longest alone x {rounds}) = {wall / (alone * rounds):.2f} (goal <= 1.5)")
+
+
+def longest_case(run):
+    """The longest time a case of the sweep took, as its runner recorded it."""
+    return max(float(s.read_text().split("seconds=")[1]) for s in run.glob("*/status"))
 
 
 if __name__ == "__main__":
