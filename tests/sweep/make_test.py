@@ -1,5 +1,7 @@
 #!/usr/bin/python3
 """Writing the decks of a sweep from a template."""
+import subprocess
+import sys
 import unittest
 
 from sweep_fixture import SweepTest, call, read_csv
@@ -66,6 +68,21 @@ class MakeTest(SweepTest):
         self.assertEqual(status, 2)
         self.assertIn("already holds a sweep", err)
         self.assertEqual(len(read_csv(self.run_dir / "cases.csv")), 6)
+
+
+class StandardLibraryTest(unittest.TestCase):
+
+    def test_the_tool_loads_only_standard_modules(self):
+        # A cluster node may lack numpy and the plotting packages: block them and list what loads
+        # (without the site hooks, which load packages of their own).
+        probe = ("import sys\n"
+                 "for m in ('numpy', 'pandas', 'matplotlib', 'vtk'): sys.modules[m] = None\n"
+                 "import kalotra.sweep, kalotra.__main__\n"
+                 "from kalotra import sweep_cases, sweep_collect, sweep_engines\n"
+                 "names = {m.split('.')[0] for m, module in sys.modules.items() if module}\n"
+                 "print(sorted(names - set(sys.stdlib_module_names) - {'kalotra', '__main__'}))\n")
+        done = subprocess.run([sys.executable, "-S", "-c", probe], capture_output=True, text=True)
+        self.assertEqual((done.stdout, done.stderr), ("[]\n", ""))
 
 
 if __name__ == "__main__":
