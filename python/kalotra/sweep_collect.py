@@ -24,16 +24,27 @@ def first_line(path):
         return ""
 
 
-def first_error(case, status, rows):
-    """The first error line of a failed case: its stopped point, else its stop message."""
-    stopped = next((r for r in rows if r.get("message")), None)
-    if status == 3 and stopped is not None:
-        return f"point {stopped.get('point', '?')}: {stopped['message']}"
+def first_stopped(rows):
+    """The first bias point with a stop code, or None."""
+    return next((r for r in rows if r.get("status") not in ("", "0", None)), None)
+
+
+def first_error(case, rows):
+    """The first error line of a failed case: its first stopped point, else its stop message."""
+    stopped = first_stopped(rows)
+    if stopped is not None:
+        text = stopped.get("message") or f"stop code {stopped['status']}"
+        return f"point {stopped.get('point', '?')}: {text}"
     return first_line(case.folder / "stderr.txt")
 
 
-def is_failed(status, rows):
-    return status != 0 or not rows
+def failure(status, rows):
+    """Why a case failed, in a few words, or an empty string for a case that ended ok."""
+    if status != 0:
+        return describe_status(status)
+    if not rows:
+        return "no table of bias points"
+    return "some bias point stopped" if first_stopped(rows) else ""
 
 
 def collect(run):
@@ -46,8 +57,9 @@ def collect(run):
         columns += [c for c in header if c not in columns]
         lead = {"case": case.name, **case.values, "exit_status": "" if status is None else status}
         table += [{**lead, **row} for row in rows] or [lead]
-        if is_failed(status, rows):
-            failed.append((case, status, first_error(case, status, rows)))
+        reason = failure(status, rows)
+        if reason:
+            failed.append((case, reason, first_error(case, rows)))
     out = Path(run) / "sweep.csv"
     with open(out, "w", newline="", encoding="utf-8") as f:
         writer = csv.DictWriter(f, ["case"] + names + ["exit_status"] + columns, restval="")
@@ -56,7 +68,6 @@ def collect(run):
     print(f"wrote {out}: {len(cases)} cases, {len(table)} rows")
     if failed:
         print(f"{len(failed)} failed cases:")
-    for case, status, line in failed:
-        reason = describe_status(status) if status != 0 else "no table of bias points"
+    for case, reason, line in failed:
         print(f"  {case.label()}: {reason}" + (f": {line}" if line else ""))
     return 1 if failed else 0

@@ -41,14 +41,15 @@ class ProgramSweepTest(SweepTest):
         statuses = [(self.run_dir / c / "status").read_text().split()[0]
                     for c in ("case_0001", "case_0002", "case_0003")]
         self.assertEqual(statuses, ["exit_status=0", "exit_status=0", "exit_status=1"])
+        self.assertEqual(self.status, 1, self.err)
         status, out, _ = call("collect", self.run_dir)
         self.assertIn("case_0003 L=1E-7 UG=2: fatal stop: ERROR(S) ON INPUT FILE", out)
 
     def test_collected_rows_are_the_program_table(self):
         direct = self.direct_run().with_suffix(".csv")
-        if not direct.exists():
-            self.skipTest("the program writes no table of bias points (STEM.csv)")
-        call("collect", self.run_dir)
+        status, out, _ = call("collect", self.run_dir)
+        self.assertEqual(status, 1)
+        self.assertIn("1 failed cases:\n", out)
         with open(direct, newline="") as f:
             expect = list(csv.DictReader(f))
         rows = [r for r in read_csv(self.run_dir / "sweep.csv") if r["case"] == "case_0001"]

@@ -3,7 +3,7 @@
 and writes STEM.lis, STEM.ref and STEM.csv the way the program does, with made-up currents.
 
 L below 2E-5 is refused (exit 1, no table); a gate voltage above 3 V stops its point
-(exit 3); SLEEP=s waits s seconds first. Every run appends its folder to $STAND_IN_LOG."""
+(stop code 2, exit 3); SLEEP=s waits s seconds first. Every run appends its folder to $STAND_IN_LOG."""
 import os
 import signal
 import sys
@@ -44,7 +44,7 @@ def main(argv):
         bad = ug > 3
         stopped |= bad
         rows.append(f"{k},0,{ug:.4f},0.1,0,2-D,0,{ug / float(v['L']) * 1e-6:.6E},0,0,0,0,0,0,0,7,"
-                    + ("stopped,\"NO CONVERGENCE\"" if bad else "ok,\"\""))
+                    + ("2,\"NO CONVERGENCE\"" if bad else "0,"))
     Path(f"{stem}.csv").write_text("\n".join(rows) + "\n")
     print("*KALOTRA* DONE")
     return 3 if stopped else 0
