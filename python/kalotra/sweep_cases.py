@@ -139,6 +139,7 @@ def make_sweep(template, names, cases, run):
     for k, deck in enumerate(decks, 1):
         folder = run / case_name(k, len(cases))
         folder.mkdir(parents=True, exist_ok=True)
+        (folder / STATUS_FILE).unlink(missing_ok=True)         # outputs of an older deck
         (folder / (stem + ".deck")).write_bytes(deck.encode("latin-1"))
         if doping.is_file():
             shutil.copyfile(doping, folder / (stem + ".dop"))

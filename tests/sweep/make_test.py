@@ -4,7 +4,7 @@ import subprocess
 import sys
 import unittest
 
-from sweep_fixture import SweepTest, call, read_csv
+from sweep_fixture import STAND_IN, SweepTest, call, read_csv
 
 
 def params_with(extra):
@@ -68,6 +68,17 @@ class MakeTest(SweepTest):
         self.assertEqual(status, 2)
         self.assertIn("already holds a sweep", err)
         self.assertEqual(len(read_csv(self.run_dir / "cases.csv")), 6)
+
+    def test_new_decks_in_old_case_folders_run_again(self):
+        self.make()
+        call("run", self.run_dir, "--kalotra", STAND_IN)
+        (self.run_dir / "cases.csv").unlink()
+        self.make("--param", "L=2E-4", "--param", "UG=1")
+        self.log.unlink()
+        call("run", self.run_dir, "--kalotra", STAND_IN)
+        self.assertEqual(self.runs(), ["case_0001"])
+        first = read_csv(self.run_dir / "case_0001" / "dev.csv")[0]
+        self.assertAlmostEqual(float(first["ID_2D_A"]), 1 / 2e-4 * 1e-6, delta=1e-12)  # the new L
 
 
 class StandardLibraryTest(unittest.TestCase):
