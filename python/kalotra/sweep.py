@@ -104,7 +104,7 @@ def main(argv):
     actions = {"make": do_make, "run": do_run, "collect": lambda a: collect(a.run), "case": do_case}
     try:
         return actions[args.command](args)
-    except SweepError as e:
+    except (SweepError, OSError) as e:
         print(f"sweep: {e}", file=sys.stderr)
         return 2
     except KeyboardInterrupt:

@@ -8,7 +8,7 @@ import sys
 import unittest
 
 from kalotra.sweep_engines import array_ranges
-from sweep_fixture import STAND_IN, SweepTest, call, skip_unless
+from sweep_fixture import STAND_IN, SweepTest, call, expected_rows, read_csv, skip_unless
 
 CASES = [f"case_{n:04d}" for n in range(1, 7)]
 
@@ -35,6 +35,18 @@ class LocalTest(SweepTest):
         self.assertIn("skipping 3 complete cases", out)
         self.assertEqual(self.runs(), ["case_0001", "case_0003", "case_0004"])
         self.check_collected()
+
+    def test_collect_keeps_columns_only_some_cases_have(self):
+        self.make()
+        call("run", self.run_dir, "--kalotra", STAND_IN)
+        table = self.run_dir / "case_0003" / "dev.csv"
+        lines = table.read_text().splitlines()
+        table.write_text("\n".join([lines[0] + ",CGG_F"] + [l + f",{k}E-15" for k, l in enumerate(lines[1:], 1)]))
+        call("collect", self.run_dir)
+        rows = read_csv(self.run_dir / "sweep.csv")
+        self.assertEqual([(r["case"], r["point"], r["CGG_F"]) for r in rows if r["CGG_F"]],
+                         [("case_0003", "1", "1E-15"), ("case_0003", "2", "2E-15")])
+        self.assertEqual(len(rows), len(expected_rows()))
 
     def test_a_case_that_cannot_start_leaves_the_others_running(self):
         self.make()
