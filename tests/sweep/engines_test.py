@@ -41,7 +41,8 @@ class LocalTest(SweepTest):
         call("run", self.run_dir, "--kalotra", STAND_IN)
         table = self.run_dir / "case_0003" / "dev.csv"
         lines = table.read_text().splitlines()
-        table.write_text("\n".join([lines[0] + ",CGG_F"] + [l + f",{k}E-15" for k, l in enumerate(lines[1:], 1)]))
+        extra = [lines[0] + ",CGG_F"] + [line + f",{k}E-15" for k, line in enumerate(lines[1:], 1)]
+        table.write_text("\n".join(extra) + "\n")
         call("collect", self.run_dir)
         rows = read_csv(self.run_dir / "sweep.csv")
         self.assertEqual([(r["case"], r["point"], r["CGG_F"]) for r in rows if r["CGG_F"]],
