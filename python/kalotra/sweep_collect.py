@@ -2,7 +2,7 @@
 import csv
 from pathlib import Path
 
-from kalotra.sweep_cases import describe_status, load_sweep, read_status
+from kalotra.sweep_cases import SweepError, describe_status, load_sweep, read_status
 
 
 def read_points(case):
@@ -60,6 +60,9 @@ def collect(run):
         reason = failure(status, rows)
         if reason:
             failed.append((case, reason, first_error(case, rows)))
+    clash = next((c for c in columns if c in names + ["case", "exit_status"]), None)
+    if clash:
+        raise SweepError(f"the parameter {clash} has the name of a column of the tables; rename it")
     out = Path(run) / "sweep.csv"
     with open(out, "w", newline="", encoding="utf-8") as f:
         writer = csv.DictWriter(f, ["case"] + names + ["exit_status"] + columns, restval="")
