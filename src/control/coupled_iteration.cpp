@@ -71,6 +71,14 @@ void update_generation() {
            work_section(8), work_section(9));
 }
 
+// The terminal currents and the convergence measures of the iteration are
+// finite numbers (a single NaN or infinity would otherwise run to the cycle limit).
+bool measures_finite() {
+    for (int c = 1; c <= 2; ++c)
+        if (!std::isfinite(SIM.CURD(c)) || !std::isfinite(SIM.CURB(c))) return false;
+    return std::isfinite(SIM.RESMAX) && std::isfinite(SIM.DPSMAX);
+}
+
 }  // namespace
 
 void write_iteration_header() {
@@ -156,6 +164,10 @@ void SUB02I(bool LCOMP, bool LCOEF, short KPASS) {
         if (SIM.ITER != last_printed) {
             write_iteration_line(KIT);
             last_printed = SIM.ITER;
+        }
+        if (!measures_finite()) {
+            SIM.IERR = NOT_FINITE;
+            return;
         }
         if (SIM.ITER >= MAXITER) {
             SIM.IERR = 2;

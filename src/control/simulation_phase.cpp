@@ -3,7 +3,8 @@
 #include "control/simulation_phase.h"
 
 #include <algorithm>
-#include <filesystem>
+#include <cstdio>
+#include <string>
 
 #include "control/grid_weights.h"
 #include "control/initial_solution.h"
@@ -13,8 +14,10 @@
 #include "grid/grid.h"
 #include "input/params.h"
 #include "physics/scaling.h"
+#include "results/result_file.h"
 #include "results/results.h"
 #include "run/run.h"
+#include "run/run_outcome.h"
 
 namespace {
 
@@ -64,6 +67,16 @@ bool advance_voltages(StepCounters& n) {
     return n.bulk < st.NB.v;
 }
 
+// The terminal voltages of the bias point in volts, for the console.
+std::string terminal_voltages() {
+    const double u = PAR.DE.C.v * SCL.UT;
+    const BiasParams& b = PAR.BI;
+    char text[160];
+    std::snprintf(text, sizeof text, "UG=%.4g UD=%.4g UB=%.4g US=%.4g V", u * (b.UG.v + b.US.v),
+                  u * (b.UD.v + b.US.v), u * (b.UB.v + b.US.v), u * b.US.v);
+    return text;
+}
+
 // Solves one bias point up to the requested model level and reports it, also
 // after an error.
 void solve_bias_point() {
@@ -72,6 +85,7 @@ void solve_bias_point() {
     if (MO >= 3 && SIM.IERR == 0) SUB02C();
     if (MO >= 4 && SIM.IERR == 0) SUB02D();
     SUB02F();
+    note_bias_point(terminal_voltages(), stop_reason(SIM.IERR));
 }
 
 }  // namespace
@@ -97,10 +111,7 @@ void SUB02A() {
 
 void SUB02() {
     // A result file of an earlier run must not pass for this run's results.
-    if (PAR.EN.B.v) {
-        std::error_code ignored;
-        std::filesystem::remove(channel_path(CH_RESULT), ignored);
-    }
+    if (PAR.EN.B.v) discard_result_file();
     SUB02A();
     StepCounters counters;
     do {

@@ -28,7 +28,7 @@ Vec1<int, NSLOTS> absent_slots() {
 // The open slot file and its record counter.
 struct SlotFile {
     int fd = -1;                 // descriptor, -1 while closed
-    std::filesystem::path path;  // where the open file lives
+    std::string path;            // the name it was created under, for messages
     std::size_t record_bytes = 0;
     int record_words = 0;        // M, the record length in double words
     short records = 0;           // records assigned since the last open
@@ -36,8 +36,7 @@ struct SlotFile {
 SlotFile slots;
 
 [[noreturn]] void fail(const std::string& what, const std::string& reason) {
-    const std::filesystem::path& path = slots.path.empty() ? slot_file_path() : slots.path;
-    throw std::runtime_error("array slot file " + path.string() + ": " + what + ": " + reason);
+    throw std::runtime_error("array slot file " + slots.path + ": " + what + ": " + reason);
 }
 
 std::string record_name(int K) { return "record " + std::to_string(K); }
@@ -73,14 +72,13 @@ void check_record(const char* what, int K) {
 
 Vec1<int, NSLOTS> KSLOT = absent_slots();
 
-std::filesystem::path slot_file_path() { return scratch_path("kalotra-slots.99"); }
-
 void SLTOPN(int M) {
     SLTDEL();
-    slots.path = slot_file_path();
     if (M < 1) fail("cannot create", "record length " + std::to_string(M) + " is not positive");
-    slots.fd = ::open(slots.path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (slots.fd < 0) fail_system("cannot create");
+    const ScratchFile file = create_scratch_file(SLOT_FILE_NAME);
+    slots.path = file.path;
+    if (file.fd < 0) fail("cannot create", std::strerror(file.error));
+    slots.fd = file.fd;
     slots.record_words = M;
     slots.record_bytes = static_cast<std::size_t>(M) * sizeof(double);
     slots.records = 0;
@@ -91,8 +89,7 @@ void SLTDEL() {
     const int fd = slots.fd;
     slots.fd = -1;
     slots.records = 0;
-    if (::close(fd) != 0) fail_system("cannot close");
-    if (::unlink(slots.path.c_str()) != 0 && errno != ENOENT) fail_system("cannot delete");
+    if (::close(fd) != 0) fail_system("cannot close");  // the file has no name: closing deletes it
 }
 
 void SLTPUT(Arr1<double> A, int& K, short N) {

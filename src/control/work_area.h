@@ -2,7 +2,7 @@
 // between routines.
 #pragma once
 
-#include <filesystem>
+#include <string_view>
 
 #include "run/arrays.h"
 
@@ -50,5 +50,5 @@ void SLTOPN(int M);
 // Closes the slot file and deletes it.
 void SLTDEL();
 
-// Path of the slot file in the run's private scratch directory.
-std::filesystem::path slot_file_path();
+// Name the slot file is created under (it is unlinked as soon as it is open).
+inline constexpr std::string_view SLOT_FILE_NAME = "kalotra-slots.99";

@@ -146,6 +146,20 @@ void capacitance_report() {
     }
 }
 
+// The quantity whose iteration diverged, for stop codes 2 to 5.
+std::string_view diverging(short code) {
+    return code == 3 ? "THRESHOLD VOLTAGE" : code == 5 ? "CARRIER TEMPERATURE" : "DRAIN CURRENT";
+}
+
+// The line after the divergence message of stop codes 2 to 5.
+std::string_view divergence_hint(short code) {
+    return code == 2 ? "*** CYCLE LIMIT REACHED" : "*** JOB COULD BE RESTARTED WITH *PHYSCK=NO* OPTION";
+}
+
+constexpr std::string_view kNotFinite = "*** A COMPUTED QUANTITY IS NOT A FINITE NUMBER";
+constexpr std::string_view kNotFiniteInput =
+    "*** THE INPUT GIVES NO FINITE SOLUTION (ZERO NET SUBSTRATE DOPING)";
+
 // Messages of a bias point that ended with a stop code, on both report files.
 void stop_messages() {
     const short code = SIM.IERR;
@@ -157,18 +171,31 @@ void stop_messages() {
     }
     if (code < 2) return;
     write_records(CH_LISTING, "(//10X,'*** CALCULATION STOPPED')");
-    std::string_view what;
-    switch (code) {
-        case 2: case 4: what = "DRAIN CURRENT"; break;
-        case 3: what = "THRESHOLD VOLTAGE"; break;
-        case 5: what = "CARRIER TEMPERATURE"; break;
-        default: return;
+    if (code == NOT_FINITE || code == NOT_FINITE_INPUT) {
+        const std::string_view text = code == NOT_FINITE ? kNotFinite : kNotFiniteInput;
+        write_records(CH_REFERENCE, "(10X,A)", {text});
+        write_records(CH_LISTING, "(10X,A)", {text});
+        return;
     }
     constexpr std::string_view diverge = "(10X,'*** ITERATION FOR THE ',A,' SEEMS TO DIVERGE')";
-    write_records(CH_REFERENCE, diverge, {what});
-    write_records(CH_LISTING, diverge, {what});
-    if (code == 2) write_records(CH_LISTING, "(10X,'*** CYCLE LIMIT REACHED')");
-    else write_records(CH_LISTING, "(10X,'*** JOB COULD BE RESTARTED WITH *PHYSCK=NO* OPTION')");
+    write_records(CH_REFERENCE, diverge, {diverging(code)});
+    write_records(CH_LISTING, diverge, {diverging(code)});
+    write_records(CH_LISTING, "(10X,A)", {divergence_hint(code)});
+}
+
+// A value the listing would print that is no finite number stops the point instead.
+void refuse_non_finite_results() {
+    if (SIM.IERR != 0) return;
+    bool finite = std::isfinite(PAR.BI.UG.v);
+    for (int c = 1; c <= 2; ++c) finite = finite && std::isfinite(SIM.CURD(c)) && std::isfinite(SIM.CURB(c));
+    const struct { int slot, section, count; } arrays[] = {
+        {SPSI, 1, GRD.NXNY}, {SCN, 2, GRD.NPSI}, {SCP, 3, GRD.NPSI}};
+    for (const auto& a : arrays) {
+        if (!present(a.slot)) continue;
+        Arr1<double> v = work_section(a.section);
+        for (int k = 1; k <= a.count && finite; ++k) finite = std::isfinite(v(k));
+    }
+    if (!finite) SIM.IERR = NOT_FINITE;
 }
 
 double elapsed_seconds() {
@@ -179,23 +206,39 @@ double elapsed_seconds() {
 
 }  // namespace
 
+std::string stop_reason(short code) {
+    switch (code) {
+    case 0: return "";
+    case 1: return "DOPING PROFILE INCONSISTENT";
+    case NOT_FINITE: return std::string(kNotFinite.substr(4));
+    case NOT_FINITE_INPUT: return std::string(kNotFiniteInput.substr(4));
+    default:
+        return "ITERATION FOR THE " + std::string(diverging(code)) + " SEEMS TO DIVERGE; " +
+               std::string(divergence_hint(code).substr(4));
+    }
+}
+
 void SUB02F() {
     load_solution();
+    refuse_non_finite_results();
     Coordinates coordinates;
     build_coordinates(coordinates);
     WRTHED();
     voltage_lines();
-    if (SIM.IERR != 1) {
+    // An inconsistent doping has no device values; a solution that is no number prints none.
+    const bool finite = SIM.IERR != NOT_FINITE && SIM.IERR != NOT_FINITE_INPUT;
+    const bool values = SIM.IERR != 1 && finite;
+    if (values) {
         device_voltage_lines();
         device_quantity_lines();
     }
     maximum_lines();
-    if (SIM.IERR != 1) result_lines();
-    if (SIM.IERR != 1 && PAR.BI.capacitance) capacitance_report();
+    if (values) result_lines();
+    if (values && PAR.BI.capacitance) capacitance_report();
     if (SIM.IERR == 0 && PAR.EN.B.v)
         BINAER(work_section(1), work_section(2), work_section(3), work_section(4),
                work_section(5), work_section(6), work_section(7));
     stop_messages();
     write_records(CH_REFERENCE, "(/1X,F9.3,1X,A)", {elapsed_seconds(), "OUTPUT PROCESSING"});
-    print_array_tables(coordinates);
+    if (finite) print_array_tables(coordinates);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "control/work_area.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -129,18 +130,23 @@ TEST_F(SlotFile, RebuildRenumbersRecords) {
     EXPECT_EQ(KSLOT(SGEN), 6);
 }
 
-// The file exists while open, with one fixed-length record per slot, and is
-// gone after SLTDEL.
-TEST_F(SlotFile, DeletedBySltdel) {
-    const std::filesystem::path path = slot_file_path();
-    ASSERT_TRUE(std::filesystem::exists(path));
-    auto a = tagged(1, 3);
-    SLTPUT(view(a), KSLOT(SCN), 3);
-    SLTPUT(view(a), KSLOT(SCP), 3);
-    EXPECT_EQ(std::filesystem::file_size(path), 2u * M * sizeof(double));
+// The open file has no name in the temporary directory; its records still
+// keep what was stored after SLTDEL and SLTOPN of a new file.
+TEST(SlotFileScratch, LeavesNothingInTheTemporaryDirectory) {
+    support::ScopedTmpdir tmp;
+    for (int i = 1; i <= NSLOTS; ++i) KSLOT(i) = -1;
+    SLTOPN(M);
+    EXPECT_TRUE(tmp.empty());
+    auto a = tagged(1, M);
+    SLTPUT(view(a), KSLOT(SCN), M);
+    std::vector<double> b(M);
+    SLTGET(view(b), KSLOT(SCN), M);
+    EXPECT_EQ(a, b);
+    EXPECT_TRUE(tmp.empty());
     SLTDEL();
-    EXPECT_FALSE(std::filesystem::exists(path));
     SLTDEL();  // closing a closed file is harmless
+    EXPECT_TRUE(tmp.empty());
+    for (int i = 1; i <= NSLOTS; ++i) KSLOT(i) = -1;
 }
 
 // The largest grid array, 66 x 66 = 4356 elements, in one record.
@@ -159,7 +165,7 @@ TEST(SlotFileLarge, FullGridArray) {
 
 // Failures name the file and the reason.
 TEST_F(SlotFile, FailuresNameFileAndReason) {
-    const std::string path = slot_file_path().string();
+    const std::string path = "array slot file /";
     std::vector<double> a(M + 1, 1.0);
     struct Case {
         const char* what;
@@ -191,13 +197,23 @@ TEST_F(SlotFile, FailuresNameFileAndReason) {
               std::string::npos);
 }
 
-// A file that cannot be created: a directory stands where the file should be.
-TEST(SlotFileCreate, FailureNamesFileAndReason) {
-    const std::filesystem::path path = slot_file_path();
-    std::filesystem::create_directory(path);
-    const std::string message = failure_of([] { SLTOPN(M); });
-    std::filesystem::remove(path);
-    EXPECT_NE(message.find(path.string()), std::string::npos) << message;
+// A file that cannot be created, and one that cannot grow.
+TEST(SlotFileCreate, FailuresNameFileAndReason) {
+    std::string message;
+    {
+        support::ScopedTmpdir tmp("/proc");  // no directory can be made there, not even by root
+        message = failure_of([] { SLTOPN(M); });
+    }
+    EXPECT_NE(message.find("array slot file /proc/kalotra-"), std::string::npos) << message;
     EXPECT_NE(message.find("cannot create"), std::string::npos) << message;
-    EXPECT_NE(message.find("Is a directory"), std::string::npos) << message;
+    SLTOPN(M);
+    int k = -1;
+    std::vector<double> a(M, 1.0);
+    {
+        support::FileSizeLimit full(0);
+        message = failure_of([&] { SLTPUT(view(a), k, M); });
+    }
+    SLTDEL();
+    EXPECT_NE(message.find("cannot extend"), std::string::npos) << message;
+    EXPECT_NE(message.find("File too large"), std::string::npos) << message;
 }
