@@ -21,15 +21,24 @@ namespace {
 // scaling such couplings cannot change the solution noticeably.
 constexpr double TINY = sp(1.0e-8f);
 
+// The elimination scratch file of the process: created unnamed at the first
+// GAUSS call and kept for the later ones, so that a file name exists only once
+// per run, for an instant.
+ScratchFile& elimination_file() {
+    static ScratchFile file;
+    return file;
+}
+
 // Direct-access scratch file of fixed-length records, each one whole window of
-// the band factor. It has no name while it is open and goes with its descriptor.
+// the band factor; every GAUSS call writes its records from the first again.
 class WindowFile {
 public:
-    explicit WindowFile(std::size_t values) : values_(values), file_(create_scratch_file(GAUSS_SCRATCH)) {
+    explicit WindowFile(std::size_t values) : values_(values), file_(elimination_file()) {
+        if (file_.fd >= 0) return;
+        file_ = create_scratch_file(GAUSS_SCRATCH);
         errno = file_.error;
         if (file_.fd < 0) fail("cannot create", -1, "");
     }
-    ~WindowFile() { ::close(file_.fd); }
     WindowFile(const WindowFile&) = delete;
     WindowFile& operator=(const WindowFile&) = delete;
 
@@ -55,8 +64,18 @@ private:
     }
 
     std::size_t values_;
-    ScratchFile file_;
+    ScratchFile& file_;
 };
+
+}  // namespace
+
+void release_elimination_file() {
+    ScratchFile& file = elimination_file();
+    if (file.fd >= 0) ::close(file.fd);
+    file = ScratchFile{};
+}
+
+namespace {
 
 // The unit-diagonal system of GAUSS and the checkerboard numbering of its nodes.
 // Node (i, j) is red if i + j is even, black otherwise; black nodes are numbered

@@ -3,6 +3,7 @@
 #include "control/simulation_phase.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -99,6 +100,9 @@ void SUB02A() {
         write_grid_summary();
         MEMRY();
         compute_grid_doping();
+        // A doping file whose substrate has no net doping leaves no Fermi level to solve for.
+        if (SIM.IERR == 0 && !(PAR.PR.NB.v > 0.0 && std::isfinite(PAR.PR.NB.v)))
+            SIM.IERR = NOT_FINITE_INPUT;
         if (SIM.IERR != 0) break;
         CCNET(work_section(5), work_section(2), work_section(3));
         if (grid_accepted_for_doping()) break;
@@ -117,7 +121,7 @@ void SUB02() {
     do {
         estimate_series_corrections();
         solve_bias_point();
-        if (SIM.IERR == 1) break;
+        if (SIM.IERR == 1 || SIM.IERR == NOT_FINITE_INPUT) break;  // the doping is the same at every point
         SIM.IERR = 0;
         SIM.CURD(2) = 0.0;
         SIM.CURB(2) = 0.0;

@@ -158,7 +158,7 @@ std::string_view divergence_hint(short code) {
 
 constexpr std::string_view kNotFinite = "*** A COMPUTED QUANTITY IS NOT A FINITE NUMBER";
 constexpr std::string_view kNotFiniteInput =
-    "*** THE INPUT GIVES NO FINITE SOLUTION (ZERO NET SUBSTRATE DOPING)";
+    "*** THE DOPING FILE GIVES ZERO NET SUBSTRATE DOPING: NO FINITE SOLUTION";
 
 // Messages of a bias point that ended with a stop code, on both report files.
 void stop_messages() {

@@ -2,6 +2,7 @@
 #include "run/scratch.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,18 +37,24 @@ std::string scratch_base_directory() {
     return env;
 }
 
+// Signals are held back while the names exist, so that an interrupt cannot
+// end the run between creating and removing them.
 ScratchFile create_scratch_file(std::string_view name) {
     std::string dir = scratch_base_directory() + "/kalotra-XXXXXX";
+    sigset_t all, old;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &old);
     ScratchFile file;
     if (::mkdtemp(dir.data()) == nullptr) {
         file.error = errno;
         file.path = dir;
-        return file;
+    } else {
+        file.path = dir + "/" + std::string(name);
+        file.fd = ::open(file.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        file.error = file.fd < 0 ? errno : 0;
+        if (file.fd >= 0) ::unlink(file.path.c_str());
+        ::rmdir(dir.c_str());
     }
-    file.path = dir + "/" + std::string(name);
-    file.fd = ::open(file.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    file.error = file.fd < 0 ? errno : 0;
-    if (file.fd >= 0) ::unlink(file.path.c_str());
-    ::rmdir(dir.c_str());
+    sigprocmask(SIG_SETMASK, &old, nullptr);
     return file;
 }

@@ -264,6 +264,7 @@ std::string gauss_error() {
 
 TEST(BandSolver, ScratchFileLeavesNothingInTheTemporaryDirectory) {
     support::ScopedTmpdir tmp;
+    release_elimination_file();
     std::mt19937 rng(8308);
     for (int nr : {1, 2, 5}) {
         gauss(unit_diagonal(random_system(3, nr, 1.1, rng)));
@@ -274,11 +275,13 @@ TEST(BandSolver, ScratchFileLeavesNothingInTheTemporaryDirectory) {
 TEST(BandSolver, ScratchFileFailuresNameTheFileAndTheReason) {
     {
         support::ScopedTmpdir tmp("/proc");  // no directory can be made there, not even by root
+        release_elimination_file();
         const std::string message = gauss_error();
         EXPECT_NE(message.find("cannot create elimination scratch file /proc/kalotra-"),
                   std::string::npos) << message;
     }
     support::ScopedTmpdir tmp;
+    release_elimination_file();
     std::string message;
     {
         support::FileSizeLimit full(0);
