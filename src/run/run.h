@@ -40,7 +40,8 @@ struct RunState {
     std::string date = std::string(20, ' ');   // date stamp of the run
     short result_groups = 0;   // bias-point groups written to the result file in this run
     int deck_line = 0;         // deck lines read so far (the current line's number)
-    std::vector<InputDiagnostic> diagnostics;  // every marker and check message, in order
+    std::vector<InputDiagnostic> diagnostics;  // the first markers and check messages, in order
+    int diagnostic_counts[3] = {0, 0, 0};      // all of them, by severity
     int bias_points = 0;       // bias points computed
     std::vector<StoppedPoint> stopped;         // those that stopped, in order
 };

@@ -7,6 +7,9 @@
 
 namespace {
 
+// Messages kept for the console; the listing has all of them.
+constexpr std::size_t kListedMessages = 200;
+
 const char* severity_word(Severity s) {
     switch (s) {
     case Severity::Error: return "error";
@@ -23,6 +26,10 @@ std::string counted(int n, const char* what) {
 }  // namespace
 
 void note_input_diagnostic(int line, int column, Severity severity, std::string text) {
+    ++RUN.diagnostic_counts[static_cast<int>(severity)];
+    if (RUN.diagnostics.size() >= kListedMessages) return;
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7e) c = '?';
     RUN.diagnostics.push_back({line, column, severity, std::move(text)});
 }
 
@@ -32,12 +39,12 @@ void note_bias_point(std::string voltages, std::string reason) {
 }
 
 void report_refused_deck(const std::string& deck, const std::string& stop, const std::string& listing) {
-    int count[3] = {0, 0, 0};
-    for (const InputDiagnostic& d : RUN.diagnostics) {
+    const int* count = RUN.diagnostic_counts;
+    for (const InputDiagnostic& d : RUN.diagnostics)
         std::cerr << deck << ":" << d.line << ":" << d.column << ": " << severity_word(d.severity)
                   << ": " << d.text << "\n";
-        ++count[static_cast<int>(d.severity)];
-    }
+    const int more = count[0] + count[1] + count[2] - static_cast<int>(RUN.diagnostics.size());
+    if (more > 0) std::cerr << deck << ": " << counted(more, "further message") << " in " << listing << "\n";
     std::cerr << stop << "\n";
     std::cerr << "kalotra: deck refused with " << counted(count[0], "error") << ", "
               << counted(count[1], "caution") << " and " << counted(count[2], "warning") << "; see "

@@ -6,15 +6,16 @@
 
 #include "run/run.h"
 
-// Notes one input message at deck `line` and `column`.
+// Notes one input message at deck `line` and `column`; the console shows the
+// first 200, with characters that are not printable ASCII as '?', and counts all.
 void note_input_diagnostic(int line, int column, Severity severity, std::string text);
 
 // Notes a computed bias point; `reason` is empty when it did not stop.
 void note_bias_point(std::string voltages, std::string reason);
 
 // Writes to standard error a line "DECK:LINE:COLUMN: error|caution|warning: text"
-// per input message and, after the stop message `stop`, the closing line
-// naming the listing and the counts.
+// per input message kept (and how many more the listing has) and, after the
+// stop message `stop`, the closing line naming the listing and the counts.
 void report_refused_deck(const std::string& deck, const std::string& stop, const std::string& listing);
 
 // Writes to standard error one line per stopped bias point and the count line;

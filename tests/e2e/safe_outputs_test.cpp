@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <regex>
@@ -254,7 +255,7 @@ TEST_F(Program, TwoRunsOnTheSameOutputs) {
     const pid_t first = [&] {
         const pid_t child = fork();
         if (child == 0) {
-            if (::chdir(dir.c_str()) != 0) _exit(127);
+            if (::chdir(dir.c_str()) != 0 || !std::freopen("/dev/null", "w", stdout)) _exit(127);
             ::execl(KALOTRA_BINARY, KALOTRA_BINARY, "-o", "out", "d1/x.deck", static_cast<char*>(nullptr));
             _exit(127);
         }
