@@ -90,14 +90,15 @@ bool check_deck(const fs::path& deck) {
 
 std::vector<OutputFile*> outputs(RunFiles& f) { return {&f.listing, &f.reference, &f.result}; }
 
-// Opens one output without truncating it: an existing file first, else a new one.
+// Opens one output without truncating it: an existing file first, else a new
+// one. A FIFO without a reader is refused (ENXIO) instead of waiting for one.
 bool open_one(OutputFile& o) {
-    o.fd = ::open(o.path.c_str(), O_WRONLY | O_CLOEXEC);
+    o.fd = ::open(o.path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (o.fd < 0 && errno == ENOENT) {
-        o.fd = ::open(o.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        o.fd = ::open(o.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC, 0666);
         o.created = o.fd >= 0;
     }
-    if (o.fd >= 0) return true;
+    if (o.fd >= 0 && ::fcntl(o.fd, F_SETFL, ::fcntl(o.fd, F_GETFL) & ~O_NONBLOCK) == 0) return true;
     std::string line = "cannot open " + o.role + " " + o.path.string() + ": " + std::strerror(errno);
     if (o.placed_by_default) line += " (write the outputs into another directory with -o DIR)";
     return refuse(line);

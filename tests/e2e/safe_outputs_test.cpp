@@ -129,7 +129,7 @@ const std::vector<Case>& cases() {
          },
          "--result t.dop t.deck", 2, {"result file t.dop is the doping file t.dop"}, {"t.lis"},
          {{"t.dop", "doping"}}, {}},
-        {"a listing to /dev/null", deck, "--listing /dev/null t.deck", 0, {}, {"t.lis"}, {},
+        {"a listing to /dev/null", deck, "--listing /dev/null t.deck", 0, {}, {"t.lis", "t.res"}, {},
          {{"t.ref", " KALOTRA DONE\n"}}},
         {"a result file to /dev/null",
          [](const fs::path& d) { write_file(d / "r.deck", kWithResult); },
@@ -141,6 +141,13 @@ const std::vector<Case>& cases() {
          },
          "--listing fifo t.deck", 0, {}, {"t.lis"}, {}, {{"copy", "DRAIN CURRENT"}},
          "{ cat fifo > copy & } &&"},
+        {"a FIFO without a reader as the result file is refused at once",
+         [](const fs::path& d) {
+             deck(d);
+             ASSERT_EQ(::mkfifo((d / "fifo").c_str(), 0600), 0);
+         },
+         "--result fifo t.deck", 2, {"cannot open result file fifo: No such device or address"},
+         {"t.lis", "t.ref"}, {}, {}},
         {"a directory as the deck", [](const fs::path& d) { fs::create_directory(d / "x.deck"); },
          "x.deck", 2, {"kalotra: deck x.deck is not a regular file\n"}, {"x.lis", "x.ref"}, {}, {}},
         {"/dev/zero as the deck", [](const fs::path& d) { fs::create_directory(d / "out"); },
