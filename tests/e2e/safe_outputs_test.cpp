@@ -21,11 +21,7 @@
 
 namespace {
 
-using e2e::Outcome;
-using e2e::Program;
-using e2e::read_file;
-using e2e::write_file;
-namespace fs = std::filesystem;
+using namespace e2e;  // the program runs and their files
 
 const std::string kGood =
     "SAFE OUTPUTS\n"
