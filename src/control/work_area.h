@@ -44,10 +44,11 @@ Arr1<double> work_span(int start, int count);
 void SLTPUT(Arr1<double> A, int& K, short N);
 // Loads A(1..N) from record K of the slot file; N <= 0 loads nothing.
 void SLTGET(Arr1<double> A, const int& K, short N);
-// Creates the slot file with records of M double words (deleting one still
-// open) and restarts the record count.
+// Opens the slot file empty with records of M double words (deleting one still
+// open) and restarts the record count. The file has no name in any directory.
 void SLTOPN(int M);
-// Closes the slot file and deletes it.
+// Deletes the slot file and its records (the unnamed file is emptied and
+// serves the next SLTOPN of the process).
 void SLTDEL();
 
 // Name the slot file is created under (it is unlinked as soon as it is open).

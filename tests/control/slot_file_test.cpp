@@ -197,15 +197,9 @@ TEST_F(SlotFile, FailuresNameFileAndReason) {
               std::string::npos);
 }
 
-// A file that cannot be created, and one that cannot grow.
+// A file that cannot grow (one that cannot be created is an end-to-end case).
 TEST(SlotFileCreate, FailuresNameFileAndReason) {
     std::string message;
-    {
-        support::ScopedTmpdir tmp("/proc");  // no directory can be made there, not even by root
-        message = failure_of([] { SLTOPN(M); });
-    }
-    EXPECT_NE(message.find("array slot file /proc/kalotra-"), std::string::npos) << message;
-    EXPECT_NE(message.find("cannot create"), std::string::npos) << message;
     SLTOPN(M);
     int k = -1;
     std::vector<double> a(M, 1.0);
