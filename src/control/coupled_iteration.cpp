@@ -76,7 +76,9 @@ void update_generation() {
 bool measures_finite() {
     for (int c = 1; c <= 2; ++c)
         if (!std::isfinite(SIM.CURD(c)) || !std::isfinite(SIM.CURB(c))) return false;
-    return std::isfinite(SIM.RESMAX) && std::isfinite(SIM.DPSMAX);
+    for (double m : {SIM.RESMAX, SIM.DPSMAX, SIM.CNRMIN, SIM.CNRMAJ})
+        if (!std::isfinite(m)) return false;
+    return true;
 }
 
 }  // namespace
@@ -161,13 +163,13 @@ void SUB02I(bool LCOMP, bool LCOEF, short KPASS) {
         continuity_step(1);
         short KIT = 0;
         poisson_step(KIT, force);
+        if (!measures_finite()) {  // stopped before a number that is none reaches the log
+            SIM.IERR = NOT_FINITE;
+            return;
+        }
         if (SIM.ITER != last_printed) {
             write_iteration_line(KIT);
             last_printed = SIM.ITER;
-        }
-        if (!measures_finite()) {
-            SIM.IERR = NOT_FINITE;
-            return;
         }
         if (SIM.ITER >= MAXITER) {
             SIM.IERR = 2;

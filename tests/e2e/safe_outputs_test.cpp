@@ -64,21 +64,25 @@ void record(std::string& file, const std::vector<double>& values) {
     file.append(reinterpret_cast<const char*>(&n), 4);
 }
 
-// A one-dimensional doping file of a p-type substrate whose deepest level has
-// no net doping: pairs (value, derivative) of source/drain acceptors and
-// donors, channel acceptors and donors.
-std::string zero_substrate_doping_file() {
+// A one-dimensional doping file of a p-type substrate with source/drain donors:
+// pairs (value, derivative) of source/drain acceptors and donors, channel
+// acceptors and donors; the channel acceptors of the deepest level are
+// `deepest_acceptors`, and `slope` is the derivative of the channel donors.
+std::string doping_file(double deepest_acceptors, double slope) {
     const double delta = 1e-6;
     std::string file;
     record(file, {0.0, delta});
     for (int j = 1; j <= 100; ++j) {
         const double r = (j - 1) * delta;
         const double nd = 1e20 * std::exp(-(r / 1e-5) * (r / 1e-5));
-        const double na = j == 100 ? 0.0 : 1e16;
-        record(file, {1e16, 0.0, nd, -2.0 * r / 1e-10 * nd, na, 0.0, 0.0, 0.0});
+        const double na = j == 100 ? deepest_acceptors : 1e16;
+        record(file, {1e16, 0.0, nd, -2.0 * r / 1e-10 * nd, na, 0.0, 0.0, slope});
     }
     return file;
 }
+
+const std::string kFromDopingFile =
+    "FROM A DOPING FILE\nDEVICE C=N L=1E-4 T=2E-6 W=1E-3\nPROFILE FI=1\nBIAS UD=0.1 UG=2\nEN\n";
 
 bool is_char_device(const char* path) {
     struct stat st {};
@@ -97,6 +101,7 @@ struct Case {
     std::vector<std::pair<std::string, std::string>> contains;  // file, a piece of it
     std::string prefix = "";                    // shell words before the command
     bool needs_full_device = false;
+    std::vector<std::pair<std::string, std::string>> lacks = {};  // file, a piece it must not hold
 };
 
 void deck(const fs::path& d) { write_file(d / "t.deck", kGood); }
@@ -180,17 +185,25 @@ const std::vector<Case>& cases() {
          {{"r.ref", "cannot write result file /dev/full"}}, "", true},
         {"zero net substrate doping in a doping file stops the point",
          [](const fs::path& d) {
-             write_file(d / "z.deck",
-                        "ZERO SUBSTRATE\nDEVICE C=N L=1E-4 T=2E-6 W=1E-3\nPROFILE FI=1\n"
-                        "BIAS UD=0.1 UG=2\nEN\n");
-             write_file(d / "z.dop", zero_substrate_doping_file());
+             write_file(d / "z.deck", kFromDopingFile);
+             write_file(d / "z.dop", doping_file(0.0, 0.0));
          },
          "z.deck", 3,
          {"stopped: THE DOPING FILE GIVES ZERO NET SUBSTRATE DOPING: NO FINITE SOLUTION\n"
           "1 of 1 bias points stopped; see z.lis\n"},
          {}, {},
          {{"z.lis", "          *** CALCULATION STOPPED\n          *** THE DOPING FILE GIVES ZERO"},
-          {"z.ref", "*** THE DOPING FILE GIVES ZERO NET SUBSTRATE DOPING"}}},
+          {"z.ref", "*** THE DOPING FILE GIVES ZERO NET SUBSTRATE DOPING"}},
+         "", false, {{"z.lis", "NaN"}}},
+        {"a doping slope of -1E200 stops the point instead of printing NaN",
+         [](const fs::path& d) {
+             write_file(d / "s.deck", kFromDopingFile);
+             write_file(d / "s.dop", doping_file(1e16, -1e200));
+         },
+         "s.deck", 3,
+         {"stopped: A COMPUTED QUANTITY IS NOT A FINITE NUMBER\n1 of 1 bias points stopped; see s.lis\n"},
+         {}, {}, {{"s.lis", "          *** A COMPUTED QUANTITY IS NOT A FINITE NUMBER\n"}}, "", false,
+         {{"s.lis", "NaN"}, {"s.ref", "NaN"}}},
         {"a TMPDIR that does not exist is warned about", deck, "t.deck", 0,
          {"kalotra: warning: TMPDIR /nonexistent-kalotra-tmp does not exist; using /tmp\n"}, {}, {},
          {{"t.ref", " KALOTRA DONE\n"}}, "TMPDIR=/nonexistent-kalotra-tmp"},
@@ -232,6 +245,7 @@ TEST_F(Program, OutputsAreNeverLostOrMixedUp) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));  // a FIFO reader may lag
             EXPECT_NE(read_file(sub / f).find(piece), std::string::npos) << f;
         }
+        for (const auto& [f, piece] : c.lacks) EXPECT_EQ(read_file(sub / f).find(piece), std::string::npos) << f;
     }
     EXPECT_TRUE(is_char_device("/dev/null")) << "/dev/null was replaced";
 }
