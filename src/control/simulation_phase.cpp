@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "control/capacitance.h"
 #include "control/grid_weights.h"
 #include "control/initial_solution.h"
 #include "control/model_levels.h"
@@ -78,13 +79,14 @@ std::string terminal_voltages() {
     return text;
 }
 
-// Solves one bias point up to the requested model level and reports it, also
-// after an error.
+// Solves one bias point up to the requested model level, with the capacitance
+// matrix when its report is on, and reports it, also after an error.
 void solve_bias_point() {
     const short MO = PAR.OP.MO.v;
     if (SIM.IERR == 0) SUB02B();
     if (MO >= 3 && SIM.IERR == 0) SUB02C();
     if (MO >= 4 && SIM.IERR == 0) SUB02D();
+    if (PAR.BI.capacitance) SUB02G();
     SUB02F();
     note_bias_point(terminal_voltages(), stop_reason(SIM.IERR));
 }

@@ -2,6 +2,8 @@
 // the messages of a failing file.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -45,6 +47,19 @@ std::string failure_of(Op op) {
         return e.what();
     }
     return "";
+}
+
+// Size of the open slot file, which has no name: found among the process's
+// descriptors by the name it was created under; -1 when there is none.
+long open_slot_file_size() {
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        const std::string target = std::filesystem::read_symlink(e.path(), ec).string();
+        struct stat st {};
+        if (target.find(SLOT_FILE_NAME) != std::string::npos && ::stat(e.path().c_str(), &st) == 0)
+            return static_cast<long>(st.st_size);
+    }
+    return -1;
 }
 
 }  // namespace
@@ -147,6 +162,29 @@ TEST(SlotFileScratch, LeavesNothingInTheTemporaryDirectory) {
     SLTDEL();  // closing a closed file is harmless
     EXPECT_TRUE(tmp.empty());
     for (int i = 1; i <= NSLOTS; ++i) KSLOT(i) = -1;
+}
+
+// Records given back by SLTCUT are gone from the file and assigned afresh;
+// the records before them keep their arrays.
+TEST_F(SlotFile, CutRecordsAreReused) {
+    auto a = tagged(1, M), b = tagged(2, M), c = tagged(3, M);
+    SLTPUT(view(a), KSLOT(SCN), M);
+    const short kept = SLTNUM();
+    SLTPUT(view(b), KSLOT(SUPD1), M);
+    SLTPUT(view(b), KSLOT(SUPD2), M);
+    EXPECT_EQ(SLTNUM(), 3);
+    SLTCUT(kept);
+    EXPECT_EQ(SLTNUM(), 1);
+    EXPECT_EQ(open_slot_file_size(), 1 * M * static_cast<long>(sizeof(double)));
+    EXPECT_NE(failure_of([&] { SLTGET(view(b), KSLOT(SUPD1), M); }), "");
+    int fresh = -1;
+    SLTPUT(view(c), fresh, M);
+    EXPECT_EQ(fresh, 2);
+    std::vector<double> back(M);
+    SLTGET(view(back), KSLOT(SCN), M);
+    EXPECT_EQ(back, a);
+    SLTCUT(5);  // beyond the records: nothing happens
+    EXPECT_EQ(SLTNUM(), 2);
 }
 
 // The largest grid array, 66 x 66 = 4356 elements, in one record.
