@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "e2e/program_run.h"
+#include "support/full_device.h"
 
 namespace {
 
@@ -220,7 +221,7 @@ const std::vector<Case>& cases() {
 }  // namespace
 
 TEST_F(Program, OutputsAreNeverLostOrMixedUp) {
-    const bool full_device = is_char_device("/dev/full");
+    const bool full_device = support::full_device_available();
     int k = 0;
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.what);
