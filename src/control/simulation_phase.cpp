@@ -79,19 +79,26 @@ std::string terminal_voltages() {
     return text;
 }
 
+BiasPointObserver observer;
+
 // Solves one bias point up to the requested model level, with the capacitance
 // matrix when its report is on, and reports it, also after an error.
 void solve_bias_point() {
     const short MO = PAR.OP.MO.v;
+    if (observer.begin) observer.begin();
+    SIM.POINTIT = 0;
     if (SIM.IERR == 0) SUB02B();
     if (MO >= 3 && SIM.IERR == 0) SUB02C();
     if (MO >= 4 && SIM.IERR == 0) SUB02D();
     if (PAR.BI.capacitance) SUB02G();
     SUB02F();
-    note_bias_point(terminal_voltages(), stop_reason(SIM.IERR));
+    note_bias_point(terminal_voltages(), stop_text(SIM.IERR));
+    if (observer.end) observer.end();
 }
 
 }  // namespace
+
+void set_bias_point_observer(BiasPointObserver o) { observer = o; }
 
 void SUB02A() {
     write_records(CH_REFERENCE, "(/1X,F9.3,1X,A/)", {run_elapsed_seconds(), "INITIAL PROCESSING"});

@@ -146,19 +146,24 @@ void capacitance_report() {
     }
 }
 
-// The quantity whose iteration diverged, for stop codes 2 to 5.
-std::string_view diverging(short code) {
-    return code == 3 ? "THRESHOLD VOLTAGE" : code == 5 ? "CARRIER TEMPERATURE" : "DRAIN CURRENT";
-}
-
-// The line after the divergence message of stop codes 2 to 5.
-std::string_view divergence_hint(short code) {
-    return code == 2 ? "*** CYCLE LIMIT REACHED" : "*** JOB COULD BE RESTARTED WITH *PHYSCK=NO* OPTION";
+// The quantity whose iteration diverged at stop code 2 to 5, else empty.
+std::string_view diverging_quantity(short code) {
+    switch (code) {
+        case 2: case 4: return "DRAIN CURRENT";
+        case 3: return "THRESHOLD VOLTAGE";
+        case 5: return "CARRIER TEMPERATURE";
+        default: return {};
+    }
 }
 
 constexpr std::string_view kNotFinite = "*** A COMPUTED QUANTITY IS NOT A FINITE NUMBER";
 constexpr std::string_view kNotFiniteInput =
     "*** THE DOPING FILE GIVES ZERO NET SUBSTRATE DOPING: NO FINITE SOLUTION";
+
+// The message line of a stop for a quantity that is no number, else empty.
+std::string_view not_finite_message(short code) {
+    return code == NOT_FINITE ? kNotFinite : code == NOT_FINITE_INPUT ? kNotFiniteInput : "";
+}
 
 // Messages of a bias point that ended with a stop code, on both report files.
 void stop_messages() {
@@ -171,16 +176,18 @@ void stop_messages() {
     }
     if (code < 2) return;
     write_records(CH_LISTING, "(//10X,'*** CALCULATION STOPPED')");
-    if (code == NOT_FINITE || code == NOT_FINITE_INPUT) {
-        const std::string_view text = code == NOT_FINITE ? kNotFinite : kNotFiniteInput;
+    if (const std::string_view text = not_finite_message(code); !text.empty()) {
         write_records(CH_REFERENCE, "(10X,A)", {text});
         write_records(CH_LISTING, "(10X,A)", {text});
         return;
     }
+    const std::string_view what = diverging_quantity(code);
+    if (what.empty()) return;
     constexpr std::string_view diverge = "(10X,'*** ITERATION FOR THE ',A,' SEEMS TO DIVERGE')";
-    write_records(CH_REFERENCE, diverge, {diverging(code)});
-    write_records(CH_LISTING, diverge, {diverging(code)});
-    write_records(CH_LISTING, "(10X,A)", {divergence_hint(code)});
+    write_records(CH_REFERENCE, diverge, {what});
+    write_records(CH_LISTING, diverge, {what});
+    if (code == 2) write_records(CH_LISTING, "(10X,'*** CYCLE LIMIT REACHED')");
+    else write_records(CH_LISTING, "(10X,'*** JOB COULD BE RESTARTED WITH *PHYSCK=NO* OPTION')");
 }
 
 // A value the listing would print that is no finite number stops the point instead.
@@ -206,16 +213,15 @@ double elapsed_seconds() {
 
 }  // namespace
 
-std::string stop_reason(short code) {
-    switch (code) {
-    case 0: return "";
-    case 1: return "DOPING PROFILE INCONSISTENT";
-    case NOT_FINITE: return std::string(kNotFinite.substr(4));
-    case NOT_FINITE_INPUT: return std::string(kNotFiniteInput.substr(4));
-    default:
-        return "ITERATION FOR THE " + std::string(diverging(code)) + " SEEMS TO DIVERGE; " +
-               std::string(divergence_hint(code).substr(4));
-    }
+std::string stop_text(short code) {
+    if (code == 1) return "DOPING PROFILE INCONSISTENT";
+    if (const std::string_view text = not_finite_message(code); !text.empty())
+        return std::string(text.substr(4));  // without the leading asterisks
+    const std::string_view what = diverging_quantity(code);
+    if (what.empty()) return {};
+    std::string text = "ITERATION FOR THE " + std::string(what) + " SEEMS TO DIVERGE";
+    if (code == 2) text += "; CYCLE LIMIT REACHED";
+    return text;
 }
 
 void SUB02F() {
@@ -226,7 +232,7 @@ void SUB02F() {
     WRTHED();
     voltage_lines();
     // An inconsistent doping has no device values; a solution that is no number prints none.
-    const bool finite = SIM.IERR != NOT_FINITE && SIM.IERR != NOT_FINITE_INPUT;
+    const bool finite = not_finite_message(SIM.IERR).empty();
     const bool values = SIM.IERR != 1 && finite;
     if (values) {
         device_voltage_lines();

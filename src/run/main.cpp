@@ -6,14 +6,17 @@
 #include <iostream>
 #include <optional>
 #include <stdexcept>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "run/program.h"
-#include "run/run.h"
+#include <unistd.h>
+
+#include "exports/bias_point_exports.h"
 #include "run/interrupt.h"
 #include "run/output_files.h"
+#include "run/program.h"
+#include "run/run.h"
 #include "run/run_outcome.h"
 
 namespace fs = std::filesystem;
@@ -25,9 +28,10 @@ constexpr const char* kUsage =
     "\n"
     "Simulates the MOS transistor described by the input deck DECK and writes\n"
     "STEM.lis (listing), STEM.ref (reference file) and, when the deck asks for\n"
-    "it, STEM.res (result file), STEM being DECK's name without its extension.\n"
-    "Without DECK the deck is read from fort.15 and the outputs go to fort.16,\n"
-    "fort.17 and fort.2 of the current directory (doping file fort.20).\n"
+    "it, STEM.res (result file), and STEM.csv (a table of the bias points), STEM\n"
+    "being DECK's name without its extension. Without DECK the deck is read from\n"
+    "fort.15 and the outputs go to fort.16, fort.17 and fort.2 of the current\n"
+    "directory (doping file fort.20); a table only with --csv.\n"
     "\n"
     "options:\n"
     "  -o DIR           write the output files into DIR instead of the deck's directory\n"
@@ -35,8 +39,24 @@ constexpr const char* kUsage =
     "  --reference F    name of the reference file\n"
     "  --result F       name of the result file\n"
     "  --doping F       name of the doping file (default STEM.dop beside the deck)\n"
+    "  --csv F          name of the table of bias points\n"
+    "  --no-csv         write no table of bias points\n"
+    "  --vtk DIR        write the fields of every bias point to DIR/STEM_NNNN.vtr\n"
+    "                   and the list of them to DIR/STEM.pvd\n"
+    "  --progress       print a line per bias point on standard error (the\n"
+    "                   default when standard error is a terminal)\n"
+    "  --quiet          print nothing but errors\n"
     "  -h, --help       print this help and exit\n"
     "  --version        print the version and exit\n";
+
+// The files of a run as the command line names them, and its console.
+struct Invocation {
+    RunFiles files;
+    std::optional<fs::path> table;      // table of the bias points
+    std::optional<fs::path> field_dir;  // directory of the field files
+    std::string stem;                   // name stem of the field files
+    bool progress = false, quiet = false;
+};
 
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -49,8 +69,9 @@ std::string option_value(const std::vector<std::string>& args, std::size_t& k) {
 }
 
 // Interprets the command line; returns nothing when the program has only to print help or version.
-std::optional<RunFiles> parse_command_line(const std::vector<std::string>& args) {
-    std::optional<fs::path> deck, out_dir, listing, reference, result, doping;
+std::optional<Invocation> parse_command_line(const std::vector<std::string>& args) {
+    std::optional<fs::path> deck, out_dir, listing, reference, result, doping, table, field_dir;
+    bool no_table = false, progress = false, quiet = false;
     for (std::size_t k = 0; k < args.size(); ++k) {
         const std::string& a = args[k];
         if (a == "-h" || a == "--help") {
@@ -66,11 +87,17 @@ std::optional<RunFiles> parse_command_line(const std::vector<std::string>& args)
         else if (a == "--reference") reference = option_value(args, k);
         else if (a == "--result") result = option_value(args, k);
         else if (a == "--doping") doping = option_value(args, k);
+        else if (a == "--csv") table = option_value(args, k);
+        else if (a == "--no-csv") no_table = true;
+        else if (a == "--vtk") field_dir = option_value(args, k);
+        else if (a == "--progress") progress = true;
+        else if (a == "--quiet") quiet = true;
         else if (a.size() > 1 && a[0] == '-') throw UsageError("unknown option " + a);
         else if (deck) throw UsageError("more than one deck given: " + a);
         else deck = a;
     }
-    RunFiles f;
+    Invocation run;
+    RunFiles& f = run.files;
     if (deck) {
         const fs::path stem = deck->stem();
         const fs::path dir = out_dir ? *out_dir : deck->parent_path();
@@ -83,6 +110,9 @@ std::optional<RunFiles> parse_command_line(const std::vector<std::string>& args)
         f.result.path += ".res";
         f.doping = deck->parent_path() / stem;
         f.doping += ".dop";
+        run.table = dir / stem;
+        *run.table += ".csv";
+        run.stem = stem.string();
     } else {
         const fs::path dir = out_dir ? *out_dir : fs::path();
         f.deck = "fort.15";
@@ -90,6 +120,7 @@ std::optional<RunFiles> parse_command_line(const std::vector<std::string>& args)
         f.reference.path = dir / "fort.17";
         f.result.path = dir / "fort.2";
         f.doping = "fort.20";
+        run.stem = "fort";
     }
     f.listing.role = "listing";
     f.reference.role = "reference file";
@@ -100,7 +131,14 @@ std::optional<RunFiles> parse_command_line(const std::vector<std::string>& args)
         if (*named) file->path = **named;
     }
     if (doping) f.doping = *doping;
-    return f;
+    if (table) run.table = *table;
+    if (no_table) run.table.reset();
+    run.field_dir = field_dir;
+    if (run.table) f.others.push_back({"table", *run.table});
+    if (run.field_dir) f.others.push_back({"field directory", *run.field_dir});
+    run.quiet = quiet;
+    run.progress = !quiet && (progress || isatty(STDERR_FILENO));
+    return run;
 }
 
 // Binds the channels of the run to its open files, or unbinds them all.
@@ -153,7 +191,8 @@ int run_phases(const RunFiles& f) {
 // Runs the program on the named files and returns the exit status: 0 done,
 // 1 a fatal stop or a failed file, 2 files that cannot be used, 3 done with
 // stopped bias points.
-int run(RunFiles& f) {
+int run(Invocation& r) {
+    RunFiles& f = r.files;
     if (!check_run_files(f)) return 2;
     std::ifstream deck(f.deck, std::ios::binary);
     if (!deck) {
@@ -162,12 +201,20 @@ int run(RunFiles& f) {
         return 2;
     }
     if (!open_outputs(f)) return 2;
+    try {
+        start_exports({r.table, r.field_dir, r.stem, r.progress});
+    } catch (const std::runtime_error& failure) {
+        std::cerr << "kalotra: " << failure.what() << "\n";
+        abandon_outputs(f);
+        return 2;
+    }
     bind_run_channels(&f, &deck);
     int status = run_phases(f);
+    stop_exports();
     bind_run_channels(nullptr, nullptr);
     if (!close_outputs(f, RUN.result_groups > 0)) return 1;
     if (status != 0) return status;
-    std::cout << "*KALOTRA* DONE\n";
+    if (!r.quiet) std::cout << "*KALOTRA* DONE\n";
     return report_stopped_points(f.listing.path.string()) ? 3 : 0;
 }
 
@@ -175,7 +222,7 @@ int run(RunFiles& f) {
 
 int main(int argc, char** argv) {
     try {
-        std::optional<RunFiles> files =
+        std::optional<Invocation> files =
             parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
         if (!files) return 0;
         return run(*files);

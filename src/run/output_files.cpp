@@ -122,8 +122,9 @@ bool lock(OutputFile& o) {
     return refuse("cannot lock " + o.role + " " + o.path.string() + ": " + std::strerror(errno));
 }
 
-// Closes what open_outputs opened and removes the files it created.
-void abandon(RunFiles& f) {
+}  // namespace
+
+void abandon_outputs(RunFiles& f) {
     for (OutputFile* o : outputs(f)) {
         if (o->fd < 0) continue;
         if (o->created) ::unlink(o->path.c_str());
@@ -131,6 +132,8 @@ void abandon(RunFiles& f) {
         o->fd = -1;
     }
 }
+
+namespace {
 
 // Empties a regular file; other files (a device, a FIFO) have nothing to empty.
 bool empty_file(OutputFile& o) {
@@ -143,18 +146,20 @@ bool empty_file(OutputFile& o) {
 bool check_run_files(const RunFiles& f) {
     if (!check_deck(f.deck)) return false;
     const Identity deck = identity(f.deck), doping = identity(f.doping);
-    const std::vector<const OutputFile*> outs = {&f.listing, &f.reference, &f.result};
+    std::vector<std::pair<std::string, fs::path>> outs = {
+        {f.listing.role, f.listing.path}, {f.reference.role, f.reference.path}, {f.result.role, f.result.path}};
+    outs.insert(outs.end(), f.others.begin(), f.others.end());
     for (std::size_t k = 0; k < outs.size(); ++k) {
-        const OutputFile& o = *outs[k];
-        const Identity id = identity(o.path);
-        const std::string named = o.role + " " + o.path.string();
+        const auto& [role, path] = outs[k];
+        const Identity id = identity(path);
+        const std::string named = role + " " + path.string();
         if (id == deck) return refuse(named + " is the deck " + f.deck.string() + "; nothing was written");
         if (id == doping)
             return refuse(named + " is the doping file " + f.doping.string() + "; nothing was written");
         for (std::size_t m = 0; m < k; ++m)
-            if (!id.device && id == identity(outs[m]->path))
-                return refuse(named + " is the same file as the " + outs[m]->role + " " +
-                              outs[m]->path.string() + "; nothing was written");
+            if (!id.device && id == identity(outs[m].second))
+                return refuse(named + " is the same file as the " + outs[m].first + " " +
+                              outs[m].second.string() + "; nothing was written");
     }
     return true;
 }
@@ -162,12 +167,12 @@ bool check_run_files(const RunFiles& f) {
 bool open_outputs(RunFiles& f) {
     for (OutputFile* o : outputs(f))
         if (!open_one(*o) || !lock(*o)) {
-            abandon(f);
+            abandon_outputs(f);
             return false;
         }
     for (OutputFile* o : {&f.listing, &f.reference})
         if (!empty_file(*o)) {
-            abandon(f);
+            abandon_outputs(f);
             return false;
         }
     for (OutputFile* o : {&f.listing, &f.reference}) {

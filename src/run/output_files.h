@@ -7,6 +7,8 @@
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <utility>
+#include <vector>
 
 // A stream buffer writing to a file descriptor; it remembers the system's
 // error number of the first failed write, after which the stream is bad.
@@ -44,6 +46,8 @@ struct OutputFile {
 struct RunFiles {
     std::filesystem::path deck, doping;
     OutputFile listing, reference, result;
+    // Further outputs that others open (role, path): only checked against the rest.
+    std::vector<std::pair<std::string, std::filesystem::path>> others;
 };
 
 // Refuses (one line on standard error, false) a deck that is not a readable
@@ -55,6 +59,9 @@ bool check_run_files(const RunFiles& f);
 // emptied only when the run writes it. On failure (one line on standard
 // error, false) it removes what it created and leaves every other file as it was.
 bool open_outputs(RunFiles& f);
+
+// Closes the outputs open_outputs opened and removes those it created.
+void abandon_outputs(RunFiles& f);
 
 // Flushes and closes the listing and the reference file and closes the result
 // file (removing it when this run created it and wrote nothing to it); false,
