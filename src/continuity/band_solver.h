@@ -5,8 +5,11 @@
 
 #include "core/arrays.h"
 
-// Name of the elimination scratch file of GAUSS in the run's scratch directory.
+// Name the elimination scratch file of GAUSS is created under; the file is
+// unnamed once open and serves every later call of the process.
 inline constexpr std::string_view GAUSS_SCRATCH = "elimination.98";
+// Closes the elimination scratch file; the next GAUSS call creates a new one.
+void release_elimination_file();
 
 // Solves the five-point system D d(k) + E d(k+1) + W d(k-1) + S d(k+NX) + N d(k-NX) = R
 // of a block of NX columns and NROW rows directly. Every array (NX*NROW values)

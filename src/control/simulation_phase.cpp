@@ -3,7 +3,9 @@
 #include "control/simulation_phase.h"
 
 #include <algorithm>
-#include <filesystem>
+#include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "control/capacitance.h"
 #include "control/grid_weights.h"
@@ -11,6 +13,8 @@
 #include "core/channels.h"
 #include "core/grid_record.h"
 #include "core/params.h"
+#include "core/run_outcome.h"
+#include "core/scales.h"
 #include "core/sim_state.h"
 #include "core/slot_file.h"
 #include "core/work_area.h"
@@ -19,6 +23,7 @@
 #include "grid/mesh_lines.h"
 #include "physics/scaling.h"
 #include "poisson/boundary_values.h"
+#include "results/result_file.h"
 #include "results/result_listing.h"
 
 namespace {
@@ -69,6 +74,16 @@ bool advance_voltages(StepCounters& n) {
     return n.bulk < st.NB.v;
 }
 
+// The terminal voltages of the bias point in volts, for the console.
+std::string terminal_voltages() {
+    const double u = PAR.DE.C.v * SCL.UT;
+    const BiasParams& b = PAR.BI;
+    char text[160];
+    std::snprintf(text, sizeof text, "UG=%.4g UD=%.4g UB=%.4g US=%.4g V", u * (b.UG.v + b.US.v),
+                  u * (b.UD.v + b.US.v), u * (b.UB.v + b.US.v), u * b.US.v);
+    return text;
+}
+
 BiasPointObserver observer;
 
 // Solves one bias point up to the requested model level, with the capacitance
@@ -82,6 +97,7 @@ void solve_bias_point() {
     if (MO >= 4 && SIM.IERR == STOP_NONE) SUB02D();
     if (PAR.BI.capacitance) SUB02G();
     SUB02F();
+    note_bias_point(terminal_voltages(), stop_text(SIM.IERR));
     if (observer.end) observer.end();
 }
 
@@ -98,6 +114,9 @@ void SUB02A() {
         write_grid_summary();
         MEMRY();
         compute_grid_doping();
+        // A doping file whose substrate has no net doping leaves no Fermi level to solve for.
+        if (SIM.IERR == STOP_NONE && !(PAR.PR.NB.v > 0.0 && std::isfinite(PAR.PR.NB.v)))
+            SIM.IERR = NOT_FINITE_INPUT;
         if (SIM.IERR != STOP_NONE) break;
         CCNET(work_section(5), work_section(2), work_section(3));
         if (grid_accepted_for_doping()) break;
@@ -110,16 +129,13 @@ void SUB02A() {
 
 void SUB02() {
     // A result file of an earlier run must not pass for this run's results.
-    if (PAR.EN.B.v) {
-        std::error_code ignored;
-        std::filesystem::remove(channel_path(CH_RESULT), ignored);
-    }
+    if (PAR.EN.B.v) discard_result_file();
     SUB02A();
     StepCounters counters;
     do {
         estimate_series_corrections();
         solve_bias_point();
-        if (SIM.IERR == STOP_DOPING_INCONSISTENT) break;
+        if (SIM.IERR == STOP_DOPING_INCONSISTENT || SIM.IERR == NOT_FINITE_INPUT) break;  // the doping is the same at every point
         SIM.IERR = STOP_NONE;
         SIM.CURD(2) = 0.0;
         SIM.CURB(2) = 0.0;

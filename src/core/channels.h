@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/layout.h"
 
@@ -27,8 +28,13 @@ void bind_input_channel(int channel, std::istream* in);
 // routines that use these channels open the file themselves.
 void set_channel_path(int channel, const std::filesystem::path& path);
 const std::filesystem::path& channel_path(int channel);
+// Descriptor of a binary output channel kept open (and locked) by the program
+// for the whole run, -1 when the channel's routines open the file by its name.
+void set_channel_descriptor(int channel, int fd);
+int channel_descriptor(int channel);
 
-// Writes the records of `layout` with `items` to text channel 16 or 17.
+// Writes the records of `layout` with `items` to text channel 16 or 17; a
+// failed write throws std::runtime_error naming the file and the reason.
 void write_records(int channel, std::string_view layout, std::span<const Item> items);
 inline void write_records(int channel, std::string_view layout, Items items = {}) {
     write_records(channel, layout, std::span<const Item>(items.begin(), items.size()));

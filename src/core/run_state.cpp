@@ -31,7 +31,6 @@ void RunState::reset() {
     std::fill(std::begin(work), std::end(work), 0.0);
     iptr = Vec1<int, NSECTIONS>{};
     kslot = absent_slots();
-    slots = SlotFileState{};
     channels = ChannelTable{};
     doping = RecordReader{};
     ion = IonisationLimits{};

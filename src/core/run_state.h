@@ -36,10 +36,12 @@ struct ThresholdSearch {
     int NSTEP = 0;
 };
 
-// Streams bound to the text channels and file names bound to the binary ones.
+// Streams bound to the text channels, descriptors and file names bound to the
+// binary ones.
 struct ChannelTable {
     std::map<int, std::ostream*> outputs;
     std::map<int, std::istream*> inputs;
+    std::map<int, int> descriptors;  // binary channels kept open by the program
     std::map<int, std::filesystem::path> paths;
 };
 
@@ -68,8 +70,9 @@ struct RunState {
     IonisationLimits ion;
     ThresholdSearch threshold;
 
-    // Deletes an open slot file, unbinds every channel and returns every
-    // record to its initial value.
+    // Deletes the records of the slot file (its unnamed file serves the
+    // process), unbinds every channel and returns every record to its initial
+    // value.
     void reset();
 };
 

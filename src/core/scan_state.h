@@ -13,5 +13,6 @@ struct ScanState {
     short val_len = 0;   // length of the current value, 1..20
     short implant_slot = 0;  // slot of the last IMPLANT statement (0 before the first)
     short profile_slot = 0;  // slot of the last PROFILE statement (0 before the first)
+    short statement_line[12] = {};  // deck line of the first statement of each number, 0 none
 };
 extern ScanState& SCAN;

@@ -12,6 +12,8 @@ enum StopCode : short {
     STOP_THRESHOLD_FAILED = 3,     // the threshold-voltage search failed
     STOP_AVALANCHE_RUNAWAY = 4,    // the avalanche current check (option PH) failed
     STOP_TEMPERATURE_PASSES = 5,   // 20 carrier-temperature passes without convergence
+    NOT_FINITE = 6,                // a computed quantity is no finite number
+    NOT_FINITE_INPUT = 7,          // the same, traced to the input
 };
 
 struct SimState {

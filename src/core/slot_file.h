@@ -3,7 +3,8 @@
 #pragma once
 
 #include <cstddef>
-#include <filesystem>
+#include <string>
+#include <string_view>
 
 #include "core/arrays.h"
 
@@ -24,8 +25,9 @@ enum Slot : int {
 
 // The open slot file and its record counter.
 struct SlotFileState {
-    int fd = -1;                 // descriptor, -1 while closed
-    std::filesystem::path path;  // where the open file lives
+    int fd = -1;                 // descriptor, -1 until the file is first created
+    bool open = false;           // between SLTOPN and SLTDEL
+    std::string path;            // the name it was created under, for messages
     std::size_t record_bytes = 0;
     int record_words = 0;        // M, the record length in double words
     short records = 0;           // records assigned since the last open
@@ -46,10 +48,11 @@ short SLTNUM();
 // more: the file is shortened and the next slot without a record gets record
 // N + 1. Nothing happens when N is not below the number of records.
 void SLTCUT(short N);
-// Creates the slot file with records of M double words (deleting one still
-// open) and restarts the record count.
+// Opens the slot file empty with records of M double words (deleting one still
+// open) and restarts the record count. The file has no name in any directory.
 void SLTOPN(int M);
-// Closes the slot file and deletes it.
+// Deletes the slot file and its records (the unnamed file is emptied and
+// serves the next SLTOPN of the process).
 void SLTDEL();
 
 // Stores every element of A in the slot with entry s (a Slot, or a Slot plus a
@@ -60,5 +63,5 @@ void slot_load(int s, Arr1<double> A);
 // Marks every slot absent (without a record).
 void mark_slots_absent();
 
-// Path of the slot file in the run's private scratch directory.
-std::filesystem::path slot_file_path();
+// Name the slot file is created under (it is unlinked as soon as it is open).
+inline constexpr std::string_view SLOT_FILE_NAME = "kalotra-slots.99";

@@ -3,6 +3,8 @@
 
 #include <regex>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "core/clock.h"
 #include "core/fatal_stop.h"
@@ -122,6 +124,8 @@ TEST(NamedCodes, KeepTheirNumbers) {
         {"threshold search", STOP_THRESHOLD_FAILED, 3},
         {"avalanche current", STOP_AVALANCHE_RUNAWAY, 4},
         {"carrier temperatures", STOP_TEMPERATURE_PASSES, 5},
+        {"no finite number", NOT_FINITE, 6},
+        {"no finite number from the input", NOT_FINITE_INPUT, 7},
         {"internal error", FATAL_INTERNAL, 0},
         {"input errors", FATAL_INPUT_ERRORS, 1},
         {"physical errors", FATAL_PHYSICAL_ERRORS, 2},
@@ -131,4 +135,33 @@ TEST(NamedCodes, KeepTheirNumbers) {
         {"malformed doping file", FATAL_DOPING_FORMAT, 6},
     };
     for (const Case& c : cases) EXPECT_EQ(c.code, c.number) << c.what;
+}
+
+TEST_F(RunControl, DeckRecordsAreCutAt80ColumnsWhileRead) {
+    const std::string x80(80, 'x');
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> records;  // before blank padding to 80 columns
+    };
+    const Case cases[] = {
+        {"short lines are padded", "AB\n\nC", {"AB", "", "C"}},
+        {"a CR before the line end is dropped", "AB\r\n" + x80 + "\r\n", {"AB", x80}},
+        {"a CR beyond column 81 is cut with the rest", x80 + "yyyy\r\nN\n", {x80, "N"}},
+        {"a megabyte line is cut and the next line read whole",
+         std::string(1 << 20, 'x') + "\nNEXT\n", {x80, "NEXT"}},
+        {"NUL bytes are kept as characters", std::string("A\0B\n", 4), {std::string("A\0B", 3)}},
+    };
+    for (const Case& c : cases) {
+        std::istringstream in(c.text);
+        bind_input_channel(CH_DECK, &in);
+        RUN.deck_line = 0;
+        std::vector<std::string> got;
+        for (std::string line; read_record(CH_DECK, line);) got.push_back(line);
+        std::vector<std::string> want = c.records;
+        for (std::string& w : want) w.resize(80, ' ');
+        EXPECT_EQ(got, want) << c.what;
+        EXPECT_EQ(RUN.deck_line, static_cast<int>(want.size())) << c.what;
+    }
+    bind_input_channel(CH_DECK, &channels.deck);
 }

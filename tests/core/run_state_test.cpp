@@ -1,7 +1,6 @@
 // One reset returns every piece of the run state to that of a fresh process.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <sstream>
 #include <stdexcept>
@@ -54,11 +53,10 @@ TEST(RunState, ResetLeavesNothingOfTheRunBefore) {
     };
     for (const Piece& p : pieces) p.use();
     SLTOPN(16);
-    const std::filesystem::path slots = slot_file_path();
-    ASSERT_TRUE(std::filesystem::exists(slots));
+    double a[1] = {0.0};
+    int k = -1;
+    SLTPUT(Arr1<double>(a, 1), k, 1);
     STATE.reset();
     for (const Piece& p : pieces) EXPECT_TRUE(p.fresh()) << p.what;
-    EXPECT_FALSE(std::filesystem::exists(slots)) << "the slot file is deleted";
-    double a[1] = {0.0};
-    EXPECT_THROW(SLTGET(Arr1<double>(a, 1), 1, 1), std::runtime_error) << "and closed";
+    EXPECT_THROW(SLTGET(Arr1<double>(a, 1), 1, 1), std::runtime_error) << "the slot file is deleted";
 }

@@ -11,6 +11,7 @@
 #include "core/scratch.h"
 #include "exports/csv_table.h"
 #include "exports/number_text.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ PointSummary avalanche_point() {
 }
 
 TEST(CsvTable, RowsHoldTheComputedQuantitiesAndLeaveTheOthersEmpty) {
-    const fs::path path = scratch_path("table_test.csv");
+    const fs::path path = support::temp_path("table_test.csv");
     {
         CsvTable table(path, bias_point_columns());
         table.write_row(avalanche_point());
@@ -63,7 +64,7 @@ TEST(CsvTable, RowsHoldTheComputedQuantitiesAndLeaveTheOthersEmpty) {
 }
 
 TEST(CsvTable, AppendedColumnsFollowTheFixedOnes) {
-    const fs::path path = scratch_path("table_extra.csv");
+    const fs::path path = support::temp_path("table_extra.csv");
     std::vector<CsvColumn> columns = bias_point_columns();
     columns.push_back({"C_GG_F", [](const PointSummary&) { return number_text(2.5e-15); }});
     {

@@ -1,0 +1,49 @@
+// The files of a run as the command line names them: checks before anything
+// is written, opening with an exclusive lock, and the checked final close.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/descriptor_buf.h"
+
+// One output file of the run.
+struct OutputFile {
+    std::string role;            // "listing", "reference file", "result file"
+    std::filesystem::path path;
+    bool placed_by_default = false;  // beside the deck, not named by -o or an option
+    int fd = -1;
+    bool created = false;        // this run created it
+    std::unique_ptr<DescriptorBuf> buf;
+    std::unique_ptr<std::ostream> stream;
+};
+
+// The deck, the doping file and the outputs of a run.
+struct RunFiles {
+    std::filesystem::path deck, doping;
+    OutputFile listing, reference, result;
+    // Further outputs that others open (role, path): only checked against the rest.
+    std::vector<std::pair<std::string, std::filesystem::path>> others;
+};
+
+// Refuses (one line on standard error, false) a deck that is not a readable
+// regular file, and an output that is the deck, the doping file or another output.
+bool check_run_files(const RunFiles& f);
+
+// Opens the three outputs, locks every regular one exclusively for the whole
+// run and empties the listing and the reference file; the result file is
+// emptied only when the run writes it. On failure (one line on standard
+// error, false) it removes what it created and leaves every other file as it was.
+bool open_outputs(RunFiles& f);
+
+// Closes the outputs open_outputs opened and removes those it created.
+void abandon_outputs(RunFiles& f);
+
+// Flushes and closes the listing and the reference file and closes the result
+// file (removing it when this run created it and wrote nothing to it); false,
+// after one line on standard error per file, when a write or a close failed.
+bool close_outputs(RunFiles& f, bool result_written);
