@@ -36,7 +36,7 @@ def _column(table, name):
     return np.asarray(table[name], dtype=float) if name in table else None
 
 
-def gate_capacitances(table):
+def _gate_capacitances(table):
     """[(name, values in F)] of C_GG and its parts when the table holds the gate's
     capacitance: C_GS + C_GD and C_GB from the gate's row, or, where only the
     gate's column was computed (BIAS JC=G), C_SG + C_DG and C_BG. None without."""
@@ -72,7 +72,7 @@ def plot_sweep(csv_path, output):
     table = read_csv(csv_path, frame=False)
     plt = _pyplot()
     current = drain_current(table)
-    parts = gate_capacitances(table)
+    parts = _gate_capacitances(table)
     if parts and _stepped(table["UG_V"]):
         fig, axes = _plot_cv(plt, table, parts)
     elif _stepped(table["UD_V"]):
