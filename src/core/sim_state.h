@@ -37,8 +37,9 @@ struct SimState {
     double TCONV = 0.0;       // carrier-temperature update measure of the last level-5 mobility call
     short NTPASS = 0;         // carrier-temperature pass counter of the avalanche level
     // Capacitance matrix of the contacts G, S, D, B (units of I0): element (a, b), the
-    // response of contact a to contact b, at a + 4 * (b - 1). Never computed: stays zero.
+    // response of contact a to contact b, at a + 4 * (b - 1); zero where not computed.
     Vec1<double, 16> CAPMAT{};
+    Vec1<bool, 4> CAPCOL{};   // the columns of CAPMAT computed at this bias point
     // Junctions of the current net doping and the rows of the carrier equations (FIXJ).
     double XS = 0.0;          // source-junction position x_s, the lateral subdiffusion (scaled)
     double LXD = 0.0;         // drain-side distance L - x_d of the drain junction (scaled)
