@@ -148,7 +148,7 @@ TEST_F(SlotFile, RebuildRenumbersRecords) {
 // keep what was stored after SLTDEL and SLTOPN of a new file.
 TEST(SlotFileScratch, LeavesNothingInTheTemporaryDirectory) {
     support::ScopedTmpdir tmp;
-    for (int i = 1; i <= NSLOTS; ++i) KSLOT(i) = -1;
+    mark_slots_absent();
     SLTOPN(M);
     EXPECT_TRUE(tmp.empty());
     auto a = tagged(1, M);
@@ -160,7 +160,7 @@ TEST(SlotFileScratch, LeavesNothingInTheTemporaryDirectory) {
     SLTDEL();
     SLTDEL();  // closing a closed file is harmless
     EXPECT_TRUE(tmp.empty());
-    for (int i = 1; i <= NSLOTS; ++i) KSLOT(i) = -1;
+    mark_slots_absent();
 }
 
 // Records given back by SLTCUT are gone from the file and assigned afresh;
