@@ -103,9 +103,12 @@ void SUB02() {
     }
     SUB02A();
     StepCounters counters;
+    RUN.bias_points = RUN.stopped_points = 0;
     do {
         estimate_series_corrections();
         solve_bias_point();
+        ++RUN.bias_points;
+        if (SIM.IERR >= 2) ++RUN.stopped_points;
         if (SIM.IERR == 1) break;
         SIM.IERR = 0;
         SIM.CURD(2) = 0.0;

@@ -32,12 +32,15 @@ constexpr const char* kUsage =
     "  --reference F    name of the reference file\n"
     "  --result F       name of the result file\n"
     "  --doping F       name of the doping file (default STEM.dop beside the deck)\n"
+    "  --ramp           solve a bias point whose avalanche iteration stops again by\n"
+    "                   continuation in the generation rate\n"
     "  -h, --help       print this help and exit\n"
     "  --version        print the version and exit\n";
 
 // The files of one run, as named on the command line or by default.
 struct FileNames {
     fs::path deck, listing, reference, result, doping;
+    bool ramp = false;  // continuation of stopped avalanche levels
 };
 
 struct UsageError : std::runtime_error {
@@ -53,6 +56,7 @@ std::string option_value(const std::vector<std::string>& args, std::size_t& k) {
 // Interprets the command line; returns nothing when the program has only to print help or version.
 std::optional<FileNames> parse_command_line(const std::vector<std::string>& args) {
     std::optional<fs::path> deck, out_dir, listing, reference, result, doping;
+    bool ramp = false;
     for (std::size_t k = 0; k < args.size(); ++k) {
         const std::string& a = args[k];
         if (a == "-h" || a == "--help") {
@@ -68,6 +72,7 @@ std::optional<FileNames> parse_command_line(const std::vector<std::string>& args
         else if (a == "--reference") reference = option_value(args, k);
         else if (a == "--result") result = option_value(args, k);
         else if (a == "--doping") doping = option_value(args, k);
+        else if (a == "--ramp") ramp = true;
         else if (a.size() > 1 && a[0] == '-') throw UsageError("unknown option " + a);
         else if (deck) throw UsageError("more than one deck given: " + a);
         else deck = a;
@@ -97,6 +102,7 @@ std::optional<FileNames> parse_command_line(const std::vector<std::string>& args
     if (reference) f.reference = *reference;
     if (result) f.result = *result;
     if (doping) f.doping = *doping;
+    f.ramp = ramp;
     return f;
 }
 
@@ -106,6 +112,15 @@ bool open_output(std::ofstream& out, const fs::path& path) {
     if (out) return true;
     std::cerr << "kalotra: cannot open " << path.string() << ": " << std::strerror(errno) << "\n";
     return false;
+}
+
+// Tells on standard error how many bias points stopped, and how to try them again.
+void report_stopped_points(const fs::path& listing) {
+    if (RUN.stopped_points == 0) return;
+    std::cerr << "kalotra: " << RUN.stopped_points << " of " << RUN.bias_points
+              << " bias points stopped; see " << listing.string();
+    if (!RUN.ramp) std::cerr << " (--ramp solves a stopped avalanche level again by continuation)";
+    std::cerr << "\n";
 }
 
 // Runs the program on the named files and returns the exit status.
@@ -130,9 +145,11 @@ int run(const FileNames& f) {
     set_channel_path(CH_DOPING, f.doping);
 
     int status = 0;
+    RUN.ramp = f.ramp;
     try {
         KALOTR();
         std::cout << "*KALOTRA* DONE\n";
+        report_stopped_points(f.listing);
     } catch (const FatalStop& stop) {
         std::cerr << stop.message << "\n";
         status = 1;

@@ -20,6 +20,9 @@ struct RunState {
     std::string title = std::string(80, ' ');  // first deck line
     std::string date = std::string(20, ' ');   // date stamp of the run
     short result_groups = 0;   // bias-point groups written to the result file in this run
+    bool ramp = false;         // stopped avalanche levels are solved again by continuation
+    short bias_points = 0;     // bias points solved in this run
+    short stopped_points = 0;  // of them, those that stopped without convergence
 };
 extern RunState RUN;
 
