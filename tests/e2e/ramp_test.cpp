@@ -114,6 +114,8 @@ const Device kDevices[] = {
     {"L05um_NB1E16", "0.5E-4", "1E16", 5},
     {"L05um_NB3E16", "0.5E-4", "3E16", 5},
     {"L05um_NB1E17", "0.5E-4", "1E17", 5},
+    {"L2um_NB3E16", "2E-4", "3E16", 8},
+    {"L2um_NB1E17", "2E-4", "1E17", 8},
 };
 
 class RampSweep : public ::testing::TestWithParam<Device> {};
