@@ -3,7 +3,7 @@
 #include "control/continuation.h"
 
 #include <algorithm>
-#include <cmath>
+#include <tuple>
 
 #include "control/model_levels.h"
 #include "control/sim_state.h"
@@ -28,6 +28,10 @@ struct State {
 };
 State kept;
 
+// The terminal currents and series-resistance corrections of a kept state and of the run.
+auto scalars(State& s) { return std::tie(s.CURD, s.CURB, s.DVD, s.DVS, s.DVD0, s.DVS0); }
+auto run_scalars() { return std::tie(SIM.CURD, SIM.CURB, SIM.DVD, SIM.DVS, SIM.DVD0, SIM.DVS0); }
+
 // Copies N elements from record FROM to record TO through section 2.
 void copy_record(int FROM, int& TO, int N) {
     Arr1<double> buffer = work_section(2);
@@ -45,12 +49,7 @@ void save_state(double s) {
     copy_record(KSLOT(SCP), kept.cp, GRD.NPSI);
     kept.generation = KSLOT(SGEN) != -1;
     if (kept.generation) copy_record(KSLOT(SGEN), kept.gen, GRD.NPSI);
-    kept.CURD = SIM.CURD;
-    kept.CURB = SIM.CURB;
-    kept.DVD = SIM.DVD;
-    kept.DVS = SIM.DVS;
-    kept.DVD0 = SIM.DVD0;
-    kept.DVS0 = SIM.DVS0;
+    scalars(kept) = run_scalars();
     kept.scale = s;
 }
 
@@ -64,12 +63,7 @@ void restore_state() {
     else
         KSLOT(SGEN) = -1;
     SLTGET(work_section(1), KSLOT(SPSI), static_cast<short>(GRD.NXNY));
-    SIM.CURD = kept.CURD;
-    SIM.CURB = kept.CURB;
-    SIM.DVD = kept.DVD;
-    SIM.DVS = kept.DVS;
-    SIM.DVD0 = kept.DVD0;
-    SIM.DVS0 = kept.DVS0;
+    run_scalars() = scalars(kept);
 }
 
 // One avalanche-level iteration with the generation scaled by s, starting from

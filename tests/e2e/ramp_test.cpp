@@ -24,21 +24,23 @@ namespace {
 using namespace support;
 
 // A device of the sweeps: 20 nm oxide, 1E20 source and drain, UG = 2 V, UD
-// stepped by 1 V from 3 V to LAST_UD.
+// stepped by 1 V from FIRST_UD to LAST_UD.
 struct Device {
     const char* name;
     const char* L;   // channel length, cm
     const char* NB;  // substrate doping, cm^-3
-    int last_ud;     // V
+    int first_ud, last_ud;  // V
 };
+
+void PrintTo(const Device& d, std::ostream* os) { *os << d.name; }
 
 std::string deck_text(const Device& d, bool physck) {
     std::ostringstream s;
     s << "N-CHANNEL L=" << d.L << " NB=" << d.NB << " AVALANCHE DRAIN SWEEP\n"
       << "DEVICE C=N L=" << d.L << " T=2E-6 W=1E-3\n"
       << "PROFILE NB=" << d.NB << " NS=1E20 TE=950 TI=1800\n"
-      << "BIAS UD=3 UG=2\n"
-      << "STEP DD=1 ND=" << d.last_ud - 3 << "\n"
+      << "BIAS UD=" << d.first_ud << " UG=2\n"
+      << "STEP DD=1 ND=" << d.last_ud - d.first_ud << "\n"
       << "OP MODEL=AVL" << (physck ? "" : " PHYSCK=NO") << "\n"
       << "EN\n";
     return s.str();
@@ -108,14 +110,14 @@ double drain(const BiasPoint& p) { return p.drain_current("AVL"); }
 double bulk(const BiasPoint& p) { return p.value("BULK CURRENT"); }
 
 const Device kDevices[] = {
-    {"L1um_NB1E16", "1E-4", "1E16", 6},
-    {"L1um_NB3E16", "1E-4", "3E16", 7},
-    {"L1um_NB1E17", "1E-4", "1E17", 8},
-    {"L05um_NB1E16", "0.5E-4", "1E16", 5},
-    {"L05um_NB3E16", "0.5E-4", "3E16", 5},
-    {"L05um_NB1E17", "0.5E-4", "1E17", 5},
-    {"L2um_NB3E16", "2E-4", "3E16", 8},
-    {"L2um_NB1E17", "2E-4", "1E17", 8},
+    {"L1um_NB1E16", "1E-4", "1E16", 3, 6},
+    {"L1um_NB3E16", "1E-4", "3E16", 3, 7},
+    {"L1um_NB1E17", "1E-4", "1E17", 3, 8},
+    {"L05um_NB1E16", "0.5E-4", "1E16", 3, 5},
+    {"L05um_NB3E16", "0.5E-4", "3E16", 3, 5},
+    {"L05um_NB1E17", "0.5E-4", "1E17", 3, 5},
+    {"L2um_NB3E16", "2E-4", "3E16", 7, 8},
+    {"L2um_NB1E17", "2E-4", "1E17", 6, 8},
 };
 
 class RampSweep : public ::testing::TestWithParam<Device> {};
@@ -145,7 +147,7 @@ TEST_P(RampSweep, EachPointConvergesOrIsInBreakdown) {
     const auto p = bias_points(plain.listing), u = bias_points(unchecked.listing),
                r = bias_points(ramp.listing);
     const auto steps = continuations(ramp.reference);
-    const std::size_t n = d.last_ud - 2;
+    const std::size_t n = d.last_ud - d.first_ud + 1;
     ASSERT_EQ(p.size(), n);
     ASSERT_EQ(u.size(), n);
     ASSERT_EQ(r.size(), n);
@@ -153,7 +155,7 @@ TEST_P(RampSweep, EachPointConvergesOrIsInBreakdown) {
     bool plain_stopped = false;
     const BiasPoint* previous = nullptr;  // the last converged point with --ramp
     for (std::size_t k = 0; k < n; ++k) {
-        SCOPED_TRACE("UD = " + std::to_string(3 + k) + " V");
+        SCOPED_TRACE("UD = " + std::to_string(d.first_ud + k) + " V");
         plain_stopped = plain_stopped || p[k].stopped;
         if (r[k].stopped) {
             EXPECT_LT(steps[k].stopped_at, 1.0);
