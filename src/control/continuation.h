@@ -1,6 +1,7 @@
-// Continuation of a bias point whose avalanche iteration stopped (option
-// --ramp): the point is solved again from its two-dimensional solution with
-// the avalanche generation switched on in steps.
+// Continuation of a bias point that stopped (option --ramp): at the avalanche
+// level from its own two-dimensional solution with the generation rate switched
+// on in steps; at the one- and two-dimensional levels from the two-dimensional
+// solution of the last converged bias point with the voltages moved in steps.
 #pragma once
 
 // Keeps the solution of the two-dimensional level (potential, densities,
@@ -17,6 +18,19 @@ void save_avalanche_start();
 // its last failure and the last converged state of the continuation. One line
 // per step goes to the reference file. Clears SIM.IERR when s = 1 converges.
 void SUB02R();
+
+// Keeps the two-dimensional solution of the present bias point in memory, with
+// its grid, voltages and scalars, as the start of a later voltage continuation.
+void save_converged_point();
+
+// Continuation of a bias point whose one- or two-dimensional level stopped at
+// the cycle limit: the grid and the solution of the last converged point are
+// restored, and the drain, gate and bulk voltages are moved from its values to
+// the present ones by a fraction t raised from 0 to 1 (first the whole way),
+// halving a failed step down to the same floor. Each step is a two-dimensional
+// iteration; when t = 1 converges SIM.IERR is cleared and the point goes on to
+// the avalanche level. Without a converged point before, the point stays stopped.
+void SUB02V();
 
 // The reference-file line of one continuation step: what was stepped (WHAT),
 // its new value, the iterations taken and whether the step converged, with the

@@ -110,8 +110,9 @@ bool prepare_adapted_grid() {
     return true;
 }
 
-// Boundary values for the gate voltage of the next threshold step.
-void apply_threshold_step() {
+}  // namespace
+
+void apply_contact_voltages() {
     const short npsi = static_cast<short>(GRD.NPSI);
     SLTGET(work_section(1), KSLOT(SPSI), static_cast<short>(GRD.NXNY));
     SLTGET(work_section(2), KSLOT(SCN), npsi);
@@ -121,8 +122,6 @@ void apply_threshold_step() {
     CCNET(work_section(4), work_section(4), work_section(5));
     BNDVAL(work_section(1), work_section(2), work_section(3), work_section(4), false);
 }
-
-}  // namespace
 
 double run_elapsed_seconds() {
     double now = 0.0;
@@ -196,7 +195,7 @@ void SUB02B() {
         adaptions = MAXADAPT + 1;
         THRES(IPREV, THDONE);
         if (THDONE) break;
-        apply_threshold_step();
+        apply_contact_voltages();
     }
     ++SIM.NBIAS;
     SIM.CURD1D = SIM.CURD(1);

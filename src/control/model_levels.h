@@ -40,6 +40,9 @@ double run_elapsed_seconds();
 void write_progress_line(std::string_view TEXT);
 // The one-line summary of the current grid on the reference file.
 void write_grid_summary();
+// Contact potentials of the stored solution for the present terminal voltages,
+// with the solution and the dopants loaded into sections 1 to 5 (net doping in 4).
+void apply_contact_voltages();
 // Donor and acceptor concentrations of the current grid into sections 2 and 3,
 // with the doping work vectors in section 1 and the work arrays from section 4 on.
 void compute_grid_doping();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "control/continuation.h"
 #include "control/grid_weights.h"
 #include "control/initial_solution.h"
 #include "control/model_levels.h"
@@ -70,6 +71,8 @@ void solve_bias_point() {
     const short MO = PAR.OP.MO.v;
     if (SIM.IERR == 0) SUB02B();
     if (MO >= 3 && SIM.IERR == 0) SUB02C();
+    if (RUN.ramp && MO >= 3 && SIM.IERR == 2) SUB02V();
+    if (RUN.ramp && MO >= 3 && SIM.IERR == 0) save_converged_point();
     if (MO >= 4 && SIM.IERR == 0) SUB02D();
     SUB02F();
 }

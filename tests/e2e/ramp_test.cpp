@@ -125,8 +125,8 @@ class RampSweep : public ::testing::TestWithParam<Device> {};
 // A report with its date stamps and elapsed seconds blanked out.
 std::string masked(const std::string& text) {
     static const std::regex date(R"(\d\d/\d\d/\d\d  \d\d\.\d\d\.\d\d)");
-    static const std::regex seconds(R"((^|\n)( +)\d+\.\d{3}( |\n))");
-    return std::regex_replace(std::regex_replace(text, date, "DATE"), seconds, "$1$2T$3");
+    static const std::regex seconds(R"((^|\n) *\d+\.\d{3}( |\n))");
+    return std::regex_replace(std::regex_replace(text, date, "DATE"), seconds, "$1T$2");
 }
 
 }  // namespace
@@ -195,4 +195,33 @@ TEST(Ramp, ConvergedDeckKeepsItsReports) {
         EXPECT_EQ(masked(ramp.reference), masked(plain.reference));
         EXPECT_EQ(ramp.err, "");
     }
+}
+
+// At 77 K the one-dimensional level of UD = 8 V stops after the point at 5 V;
+// with --ramp the two-dimensional level is reached from the point at 5 V by
+// moving the drain voltage, and its drain current agrees within 2 % with a run
+// of the single point at 8 V, whose own grid converges at every level (the
+// grids differ, hence the tolerance).
+TEST(Ramp, StoppedOneDimensionalLevelContinuesInTheDrainVoltage) {
+    const std::string device =
+        "DEVICE C=N L=1E-4 T=2E-6 W=1E-3\n"
+        "PROFILE NB=1E17 NS=1E20 TE=950 TI=1800\n";
+    const std::string sweep = "COLD SWEEP\n" + device +
+                              "BIAS UD=2 UG=5\nSTEP DD=3 ND=2\nOP MODEL=AVL PHYSCK=NO TE=77\nEN\n";
+    const std::string single = "COLD POINT\n" + device + "BIAS UD=8 UG=5\nOP MODEL=2-D TE=77\nEN\n";
+    const auto plain = bias_points(run(sweep, "").listing);
+    const Outcome ramp = run(sweep, "--ramp");
+    const auto r = bias_points(ramp.listing);
+    const auto alone = bias_points(run(single, "").listing);
+    ASSERT_EQ(plain.size(), 3u);
+    ASSERT_EQ(r.size(), 3u);
+    ASSERT_EQ(alone.size(), 1u);
+    EXPECT_TRUE(plain[2].stopped);
+    EXPECT_TRUE(std::isnan(plain[2].drain_current("2-D")));
+    EXPECT_FALSE(r[2].stopped);
+    EXPECT_NE(ramp.reference.find("CONTINUATION OF THE 2-D LEVEL FROM THE LAST CONVERGED BIAS POINT"),
+              std::string::npos);
+    const double expect = alone[0].drain_current("2-D");
+    EXPECT_NEAR(r[2].drain_current("2-D"), expect, 0.02 * expect);
+    EXPECT_GT(r[2].drain_current("AVL"), r[1].drain_current("AVL"));
 }
