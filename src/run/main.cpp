@@ -32,8 +32,7 @@ constexpr const char* kUsage =
     "  --reference F    name of the reference file\n"
     "  --result F       name of the result file\n"
     "  --doping F       name of the doping file (default STEM.dop beside the deck)\n"
-    "  --ramp           solve a bias point whose avalanche iteration stops again by\n"
-    "                   continuation in the generation rate\n"
+    "  --ramp           solve a bias point that stops again by continuation\n"
     "  -h, --help       print this help and exit\n"
     "  --version        print the version and exit\n";
 
@@ -119,7 +118,7 @@ void report_stopped_points(const fs::path& listing) {
     if (RUN.stopped_points == 0) return;
     std::cerr << "kalotra: " << RUN.stopped_points << " of " << RUN.bias_points
               << " bias points stopped; see " << listing.string();
-    if (!RUN.ramp) std::cerr << " (--ramp solves a stopped avalanche level again by continuation)";
+    if (!RUN.ramp) std::cerr << " (--ramp solves stopped points again by continuation)";
     std::cerr << "\n";
 }
 
