@@ -187,7 +187,7 @@ bool voltage_step(double t) {
     const auto mix = [t](double a, double b) { return a + t * (b - a); };
     set_voltages({mix(from.UD, to.UD), mix(from.UG, to.UG), mix(from.UB, to.UB),
                   mix(from.UGEFF, to.UGEFF)});
-    apply_contact_voltages();
+    set_boundary_values();
     SIM.IERR = 0;
     SIM.LEVEL = 3;
     SIM.ITER = 0;

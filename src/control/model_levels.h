@@ -40,9 +40,6 @@ double run_elapsed_seconds();
 void write_progress_line(std::string_view TEXT);
 // The one-line summary of the current grid on the reference file.
 void write_grid_summary();
-// Contact potentials of the stored solution for the present terminal voltages,
-// with the solution and the dopants loaded into sections 1 to 5 (net doping in 4).
-void apply_contact_voltages();
 // Donor and acceptor concentrations of the current grid into sections 2 and 3,
 // with the doping work vectors in section 1 and the work arrays from section 4 on.
 void compute_grid_doping();
@@ -57,6 +54,10 @@ void write_iteration_line(short KIT);
 // and the residual, the continuity updates and the change of the
 // series-resistance corrections are within the tolerance.
 bool iteration_converged();
+// Boundary values of the present voltages (for the next threshold step, or a
+// raised contact voltage) on the solution of the slot file: its potential,
+// carrier densities and net doping are loaded into sections 1 to 4.
+void set_boundary_values();
 // Rebuilds the slot file with the potential, the carrier densities and the
 // dopants and, without LCOEF, the Poisson coefficients; every other slot is dropped.
 void compact_slot_file(bool LCOEF);
