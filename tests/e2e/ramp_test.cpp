@@ -135,8 +135,9 @@ INSTANTIATE_TEST_SUITE_P(ShortChannels, RampSweep, ::testing::ValuesIn(kDevices)
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Every point converges with --ramp or is in breakdown: the continuation stops
-// below the full generation rate, and the plain iteration without the current
-// check lets the drain current run away beyond ten times its 2-D value. The
+// below the full generation rate, after its current rose with every converged
+// step and a step at the floor failed, and the plain iteration without the
+// current check lets the drain current run away beyond ten times its 2-D value. The
 // converged currents rise with UD; where the plain iteration (with or without
 // the current check) converges they agree with it within 2 %.
 TEST_P(RampSweep, EachPointConvergesOrIsInBreakdown) {
@@ -158,7 +159,25 @@ TEST_P(RampSweep, EachPointConvergesOrIsInBreakdown) {
         SCOPED_TRACE("UD = " + std::to_string(d.first_ud + k) + " V");
         plain_stopped = plain_stopped || p[k].stopped;
         if (r[k].stopped) {
-            EXPECT_LT(steps[k].stopped_at, 1.0);
+            const Continuation& c = steps[k];
+            ASSERT_FALSE(c.steps.empty());
+            EXPECT_LT(c.stopped_at, 1.0);
+            // The last step tried, beyond the last converged state, was at least the
+            // floor of 1/32 and below twice that: its half fell below the floor.
+            EXPECT_FALSE(c.steps.back().converged);
+            const double last_step = c.steps.back().scale - c.stopped_at;
+            EXPECT_GE(last_step, 1.0 / 32 - 1e-5);
+            EXPECT_LT(last_step, 1.0 / 16 - 1e-5);
+            // The current of the converged states rises with the generation.
+            double scale = 0.0, current = r[k].drain_current("2-D");
+            for (const Step& s : c.steps) {
+                if (!s.converged) continue;
+                EXPECT_GT(s.scale, scale);
+                EXPECT_GT(s.drain, current);
+                scale = s.scale;
+                current = s.drain;
+            }
+            EXPECT_EQ(scale, c.stopped_at);
             EXPECT_TRUE(u[k].stopped);
             EXPECT_GT(drain(u[k]), 10.0 * r[k].drain_current("2-D"));
             continue;
