@@ -33,11 +33,6 @@ struct KeptSlot {
     short count;
 };
 
-// Voltage change of the series-resistance corrections in the last step, in volts.
-double correction_change() {
-    return 0.1 * std::max(std::fabs(SIM.DVD - SIM.DVD0), std::fabs(SIM.DVS - SIM.DVS0)) * SCL.UT;
-}
-
 // The avalanche current has grown beyond twice the two-dimensional drain current.
 bool avalanche_runaway() {
     return PAR.OP.PH.v && std::fabs(SCL.I0 * SIM.CURD2D) > 1.0e-6 &&
@@ -101,7 +96,7 @@ void write_iteration_line(short KIT) {
 
 bool iteration_converged() {
     if (SIM.DPSMAX > LIM.EPSM) return false;
-    const double worst = std::max({SIM.RESMAX, correction_change(), SIM.CNRMIN, SIM.CNRMAJ});
+    const double worst = std::max({SIM.RESMAX, resistance_change(), bulk_drop_mismatch(), SIM.CNRMIN, SIM.CNRMAJ});
     return worst <= PAR.EN.E.v;
 }
 
