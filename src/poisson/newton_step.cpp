@@ -21,6 +21,7 @@ namespace {
 constexpr double BULK_STEP = 0.05;        // largest step of the bulk correction (V)
 constexpr double BULK_WEIGHT = 10.0;      // weight of the next bulk step (V) in the convergence test
 constexpr double BULK_SLOPE_STEP = 1e-4;  // least bulk-correction change (V) that measures a slope
+constexpr double BULK_SLOPE_MOST = 4.0;    // largest slope that widens the convergence test
 
 // Moves one internal contact voltage V (previous value V0) towards the drop
 // `target` over its series resistance: at most 0.01 V per step, and only a
@@ -168,8 +169,11 @@ double resistance_change() {
 
 double bulk_drop_mismatch() {
     if (!bulk_drop_active()) return 0.0;
-    const double off = std::min(bulk_drop(), SIM.DVBTOP) - SIM.DVB;
-    return BULK_WEIGHT * std::abs(off) / (1.0 + SIM.GVB) * SCL.UT;
+    const double drop = bulk_drop();
+    // A drop beyond the limit puts the contact at the limit, with no slope to allow for.
+    if (drop >= SIM.DVBTOP) return BULK_WEIGHT * std::abs(SIM.DVBTOP - SIM.DVB) * SCL.UT;
+    const double damping = 1.0 + std::min(SIM.GVB, BULK_SLOPE_MOST);
+    return BULK_WEIGHT * std::abs(drop - SIM.DVB) / damping * SCL.UT;
 }
 
 double limited_update(double delta) {

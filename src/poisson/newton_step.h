@@ -36,7 +36,12 @@ double resistance_change();
 // Mismatch of the bulk-resistance correction as it enters the convergence
 // test: ten times the next damped step of the internal bulk correction DVB
 // towards the drop -I_B R_B of the last current evaluation (that drop limited
-// to SIM.DVBTOP), in volts; 0 where the bulk resistance does not act.
+// to SIM.DVBTOP), in volts, the damping taken for a slope of at most 4: at a
+// tolerance of 0.01 the drop agrees to 1 mV times 1 + slope, at most 5 mV (a
+// steep slope, where the source junction takes over the bulk current, leaves
+// the bulk current known only to the iteration tolerance of the larger
+// currents); a drop beyond SIM.DVBTOP puts DVB at that limit to 1 mV.
+// 0 where the bulk resistance does not act.
 double bulk_drop_mismatch();
 
 // The damped Newton update of one node: unchanged up to magnitude 1, then
