@@ -1,16 +1,15 @@
 // Direct solver of the five-point Newton systems of the continuity equations:
 // unit-diagonal scaling, orientation of the block, red-black reduction and band
 // elimination of the black nodes with the band factor kept in a scratch file.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <stdexcept>
 #include <string>
-#include <system_error>
 
 #include "continuity/continuity.h"
 #include "run/scratch.h"
@@ -22,53 +21,61 @@ namespace {
 // scaling such couplings cannot change the solution noticeably.
 constexpr double TINY = sp(1.0e-8f);
 
+// The elimination scratch file of the process: created unnamed at the first
+// GAUSS call and kept for the later ones, so that a file name exists only once
+// per run, for an instant.
+ScratchFile& elimination_file() {
+    static ScratchFile file;
+    return file;
+}
+
 // Direct-access scratch file of fixed-length records, each one whole window of
-// the band factor; closed and deleted when it goes out of scope.
+// the band factor; every GAUSS call writes its records from the first again.
 class WindowFile {
 public:
-    explicit WindowFile(std::size_t values) : path_(scratch_path(GAUSS_SCRATCH)), values_(values) {
-        file_ = std::fopen(path_.c_str(), "w+b");
-        if (file_ == nullptr) fail("cannot create", std::strerror(errno));
-        std::setvbuf(file_, nullptr, _IONBF, 0);  // whole records go straight to the file
-    }
-    ~WindowFile() {
-        std::fclose(file_);
-        std::error_code ec;
-        std::filesystem::remove(path_, ec);
+    explicit WindowFile(std::size_t values) : values_(values), file_(elimination_file()) {
+        if (file_.fd >= 0) return;
+        file_ = create_scratch_file(GAUSS_SCRATCH);
+        errno = file_.error;
+        if (file_.fd < 0) fail("cannot create", -1, "");
     }
     WindowFile(const WindowFile&) = delete;
     WindowFile& operator=(const WindowFile&) = delete;
 
     // Writes the window as record `record` (1-based).
     void write(int record, const double* window) {
-        errno = 0;
-        if (!seek(record) || std::fwrite(window, sizeof(double), values_, file_) != values_)
-            fail("cannot write", reason());
+        const ssize_t done = ::pwrite(file_.fd, window, bytes(), offset(record));
+        if (done != static_cast<ssize_t>(bytes())) fail("cannot write", done, "the record was cut short");
     }
     // Reads record `record` (1-based) into the window.
     void read(int record, double* window) {
-        errno = 0;
-        if (!seek(record) || std::fread(window, sizeof(double), values_, file_) != values_)
-            fail("cannot read", reason());
+        const ssize_t done = ::pread(file_.fd, window, bytes(), offset(record));
+        if (done != static_cast<ssize_t>(bytes())) fail("cannot read", done, "unexpected end of file");
     }
 
 private:
-    bool seek(int record) {
-        const long offset = static_cast<long>(record - 1) * static_cast<long>(values_ * sizeof(double));
-        return std::fseek(file_, offset, SEEK_SET) == 0;
-    }
-    std::string reason() const {
-        return errno != 0 ? std::strerror(errno) : "unexpected end of file";
-    }
-    [[noreturn]] void fail(const char* what, const std::string& why) const {
-        throw std::runtime_error(std::string(what) + " elimination scratch file " + path_.string() +
+    std::size_t bytes() const { return values_ * sizeof(double); }
+    off_t offset(int record) const { return static_cast<off_t>(record - 1) * static_cast<off_t>(bytes()); }
+    // A failed transfer gives the system's reason, a short one `short_reason`.
+    [[noreturn]] void fail(const char* what, ssize_t done, const char* short_reason) const {
+        const std::string why = done < 0 ? std::strerror(errno) : short_reason;
+        throw std::runtime_error(std::string(what) + " elimination scratch file " + file_.path +
                                  ": " + why);
     }
 
-    std::filesystem::path path_;
     std::size_t values_;
-    std::FILE* file_ = nullptr;
+    ScratchFile& file_;
 };
+
+}  // namespace
+
+void release_elimination_file() {
+    ScratchFile& file = elimination_file();
+    if (file.fd >= 0) ::close(file.fd);
+    file = ScratchFile{};
+}
+
+namespace {
 
 // The unit-diagonal system of GAUSS and the checkerboard numbering of its nodes.
 // Node (i, j) is red if i + j is even, black otherwise; black nodes are numbered

@@ -28,8 +28,11 @@ void GAUSS(Arr1<double> N, Arr1<double> W, Arr1<double> E, Arr1<double> S, Arr1<
 // Transposes a grid array: B, an N2 x N1 array, receives the N1 x N2 array A.
 void SWAP(Arr1<double> A, Arr1<double> B, short N1, short N2);
 
-// Name of the elimination scratch file of GAUSS in the run's scratch directory.
+// Name the elimination scratch file of GAUSS is created under; the file is
+// unnamed once open and serves every later call of the process.
 inline constexpr std::string_view GAUSS_SCRATCH = "elimination.98";
+// Closes the elimination scratch file; the next GAUSS call creates a new one.
+void release_elimination_file();
 
 // ---- Link weights of the exponentially fitted fluxes and the current densities ----
 

@@ -4,8 +4,13 @@
 
 #include "run/arrays.h"
 
+// Stop codes of a bias point beyond the five of the iteration: a computed
+// quantity that is no finite number, and the same traced to the input.
+constexpr short NOT_FINITE = 6;
+constexpr short NOT_FINITE_INPUT = 7;
+
 struct SimState {
-    short IERR = 0;           // stop code of the current bias point
+    short IERR = 0;           // stop code of the current bias point (NOT_FINITE and NOT_FINITE_INPUT beyond 1-5)
     short LEVEL = 0;          // model level being solved, 1..5
     short ITER = 0;           // iteration counter of the coupled iteration
     int POINTIT = 0;          // coupled iterations of the current bias point, all levels
@@ -29,8 +34,9 @@ struct SimState {
     double TCONV = 0.0;       // carrier-temperature update measure of the last level-5 mobility call
     short NTPASS = 0;         // carrier-temperature pass counter of the avalanche level
     // Capacitance matrix of the contacts G, S, D, B (units of I0): element (a, b), the
-    // response of contact a to contact b, at a + 4 * (b - 1). Never computed: stays zero.
+    // response of contact a to contact b, at a + 4 * (b - 1); zero where not computed.
     Vec1<double, 16> CAPMAT{};
+    Vec1<bool, 4> CAPCOL{};   // the columns of CAPMAT computed at this bias point
     // Junctions of the current net doping and the rows of the carrier equations (FIXJ).
     double XS = 0.0;          // source-junction position x_s, the lateral subdiffusion (scaled)
     double LXD = 0.0;         // drain-side distance L - x_d of the drain junction (scaled)

@@ -27,8 +27,9 @@ Vec1<int, NSLOTS> absent_slots() {
 
 // The open slot file and its record counter.
 struct SlotFile {
-    int fd = -1;                 // descriptor, -1 while closed
-    std::filesystem::path path;  // where the open file lives
+    int fd = -1;                 // descriptor, -1 until the file is first created
+    bool open = false;           // between SLTOPN and SLTDEL
+    std::string path;            // the name it was created under, for messages
     std::size_t record_bytes = 0;
     int record_words = 0;        // M, the record length in double words
     short records = 0;           // records assigned since the last open
@@ -36,8 +37,7 @@ struct SlotFile {
 SlotFile slots;
 
 [[noreturn]] void fail(const std::string& what, const std::string& reason) {
-    const std::filesystem::path& path = slots.path.empty() ? slot_file_path() : slots.path;
-    throw std::runtime_error("array slot file " + path.string() + ": " + what + ": " + reason);
+    throw std::runtime_error("array slot file " + slots.path + ": " + what + ": " + reason);
 }
 
 std::string record_name(int K) { return "record " + std::to_string(K); }
@@ -55,7 +55,7 @@ off_t record_offset(int K) {
 
 // Refuses a transfer of N elements between A and the file that cannot fit.
 void check_count(const char* what, const Arr1<double>& A, short N) {
-    if (slots.fd < 0) fail(what, "the file is not open");
+    if (!slots.open) fail(what, "the file is not open");
     if (N > slots.record_words)
         fail(what, std::to_string(N) + " elements exceed the record length of " +
                        std::to_string(slots.record_words));
@@ -73,26 +73,28 @@ void check_record(const char* what, int K) {
 
 Vec1<int, NSLOTS> KSLOT = absent_slots();
 
-std::filesystem::path slot_file_path() { return scratch_path("kalotra-slots.99"); }
-
+// The file is created once per process, unnamed, and kept: deleting it
+// empties it, so that after the first open no name of it ever exists again.
 void SLTOPN(int M) {
     SLTDEL();
-    slots.path = slot_file_path();
     if (M < 1) fail("cannot create", "record length " + std::to_string(M) + " is not positive");
-    slots.fd = ::open(slots.path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (slots.fd < 0) fail_system("cannot create");
+    if (slots.fd < 0) {
+        const ScratchFile file = create_scratch_file(SLOT_FILE_NAME);
+        slots.path = file.path;
+        if (file.fd < 0) fail("cannot create", std::strerror(file.error));
+        slots.fd = file.fd;
+    }
+    slots.open = true;
     slots.record_words = M;
     slots.record_bytes = static_cast<std::size_t>(M) * sizeof(double);
     slots.records = 0;
 }
 
 void SLTDEL() {
-    if (slots.fd < 0) return;
-    const int fd = slots.fd;
-    slots.fd = -1;
+    if (!slots.open) return;
+    slots.open = false;
     slots.records = 0;
-    if (::close(fd) != 0) fail_system("cannot close");
-    if (::unlink(slots.path.c_str()) != 0 && errno != ENOENT) fail_system("cannot delete");
+    if (::ftruncate(slots.fd, 0) != 0) fail_system("cannot delete");
 }
 
 void SLTPUT(Arr1<double> A, int& K, short N) {
@@ -127,7 +129,7 @@ void SLTPUT(Arr1<double> A, int& K, short N) {
 short SLTNUM() { return slots.records; }
 
 void SLTCUT(short N) {
-    if (slots.fd < 0 || N < 0 || N >= slots.records) return;
+    if (!slots.open || N < 0 || N >= slots.records) return;
     if (::ftruncate(slots.fd, record_offset(N + 1)) != 0) fail_system("cannot shorten the file to", N);
     slots.records = N;
 }

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "continuity/continuity.h"
-#include "run/scratch.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -248,54 +248,47 @@ TEST(BandSolver, SwapTransposesTheGridArray) {
 
 namespace {
 
-// Installs `make` at the place of the elimination scratch file, runs GAUSS on a
-// three-row system (one record written and read back) and returns the message
-// of the error it throws, or "" when it throws none.
-template <class Make>
-std::string gauss_error_with_scratch(Make make) {
-    const std::filesystem::path path = scratch_path(GAUSS_SCRATCH);
-    make(path);
+// Runs GAUSS on a three-row system (one record written and read back) and
+// returns the message of the error it throws, or "" when it throws none.
+std::string gauss_error() {
     std::mt19937 rng(8307);
-    std::string message;
     try {
         gauss(unit_diagonal(random_system(4, 3, 1.1, rng)));
     } catch (const std::runtime_error& e) {
-        message = e.what();
+        return e.what();
     }
-    std::filesystem::remove_all(path);
-    return message;
+    return "";
 }
 
 }  // namespace
 
-TEST(BandSolver, ScratchFileIsDeletedAfterEveryCall) {
+TEST(BandSolver, ScratchFileLeavesNothingInTheTemporaryDirectory) {
+    support::ScopedTmpdir tmp;
+    release_elimination_file();
     std::mt19937 rng(8308);
     for (int nr : {1, 2, 5}) {
         gauss(unit_diagonal(random_system(3, nr, 1.1, rng)));
-        EXPECT_FALSE(std::filesystem::exists(scratch_path(GAUSS_SCRATCH))) << "rows " << nr;
+        EXPECT_TRUE(tmp.empty()) << "rows " << nr;
     }
 }
 
 TEST(BandSolver, ScratchFileFailuresNameTheFileAndTheReason) {
-    namespace fs = std::filesystem;
-    const std::string name = scratch_path(GAUSS_SCRATCH).string();
-    struct Case {
-        const char* what;
-        void (*make)(const fs::path&);
-        const char* reason;
-    };
-    const Case cases[] = {
-        {"cannot be created", [](const fs::path& p) { fs::create_directory(p); },
-         "cannot create elimination scratch file "},
-        {"record cannot be written", [](const fs::path& p) { fs::create_symlink("/dev/full", p); },
-         "cannot write elimination scratch file "},
-        {"record cannot be read back", [](const fs::path& p) { fs::create_symlink("/dev/null", p); },
-         "unexpected end of file"},
-    };
-    for (const auto& c : cases) {
-        const std::string message = gauss_error_with_scratch(c.make);
-        EXPECT_NE(message.find(name), std::string::npos) << c.what << ": " << message;
-        EXPECT_NE(message.find(c.reason), std::string::npos) << c.what << ": " << message;
-        EXPECT_FALSE(fs::exists(fs::symlink_status(name))) << c.what;
+    {
+        support::ScopedTmpdir tmp("/proc");  // no directory can be made there, not even by root
+        release_elimination_file();
+        const std::string message = gauss_error();
+        EXPECT_NE(message.find("cannot create elimination scratch file /proc/kalotra-"),
+                  std::string::npos) << message;
     }
+    support::ScopedTmpdir tmp;
+    release_elimination_file();
+    std::string message;
+    {
+        support::FileSizeLimit full(0);
+        message = gauss_error();
+    }
+    EXPECT_NE(message.find("cannot write elimination scratch file " + tmp.dir.string() + "/kalotra-"),
+              std::string::npos) << message;
+    EXPECT_NE(message.find("File too large"), std::string::npos) << message;
+    EXPECT_TRUE(tmp.empty());
 }
