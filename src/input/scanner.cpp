@@ -115,7 +115,6 @@ namespace {
 void note_marker(short deck_column, char kind) {
     const char* what = kind == 'S'   ? "syntax (S)"
                        : kind == 'O' ? "occurrence (O)"
-                       : kind == 'V' ? "value far beyond its range (V)"
                                      : "value out of range (P)";
     std::string text = what;
     short end = deck_column;
@@ -208,6 +207,7 @@ void GETREA(bool& occ, double& value, double lower, double upper, double least, 
 // PHYSCK says, with a message line under its caution marker.
 void unsimulable() {
     write_records(CH_LISTING, "(11X,A)", {"VALUE CANNOT BE SIMULATED"});
+    note_input_diagnostic(RUN.deck_line, 1, Severity::Error, "VALUE CANNOT BE SIMULATED");
     count_error(RUN.unsimulable);
 }
 
