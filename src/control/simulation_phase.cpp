@@ -39,8 +39,12 @@ bool grid_accepted_for_doping() {
 void estimate_series_corrections() {
     SIM.DVD0 = SIM.DVD;
     SIM.DVS0 = SIM.DVS;
+    SIM.DVB0 = SIM.DVB;
     SIM.DVS = -(SIM.CURB(2) - SIM.CURB(1) - SIM.CURD(1) + SIM.CURD(2)) * PAR.OP.RS.v;
     SIM.DVD = (SIM.CURD(2) - SIM.CURD(1)) * PAR.OP.RD.v;
+    SIM.DVB = (SIM.CURB(2) - SIM.CURB(1)) * PAR.OP.RB.v;
+    SIM.TVB0 = SIM.DVB;
+    SIM.GVB = 0.0;
 }
 
 // The three step counters of the sweep, kept from one bias point to the next.

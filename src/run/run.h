@@ -35,6 +35,7 @@ struct RunState {
     short occurrence_errors = 0;
     short physical_errors = 0;
     short syntax_errors = 0;
+    short unsimulable = 0;     // values that cannot be simulated (counted among the physical errors too)
     short page = 0;            // last page number printed
     std::string title = std::string(80, ' ');  // first deck line
     std::string date = std::string(20, ' ');   // date stamp of the run
