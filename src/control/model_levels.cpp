@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "control/continuation.h"
 #include "control/coupled_iteration.h"
 #include "control/grid_weights.h"
 #include "control/initial_solution.h"
@@ -225,8 +226,10 @@ void SUB02D() {
     SIM.LEVEL = 4;
     SIM.NTPASS = 0;
     SIM.ITER = 0;
+    if (RUN.ramp) save_avalanche_start();
     for (;;) {
         SUB02I(false, false, 2);
+        if (RUN.ramp && SIM.NTPASS == 0 && (SIM.IERR == STOP_NO_CONVERGENCE || SIM.IERR == STOP_AVALANCHE_RUNAWAY)) SUB02R();
         if (SIM.NTPASS == 0) {
             SIM.IDAVL = SIM.CURD(1) - SIM.CURD(2);
             SIM.IBAVL = SIM.CURB(1) - SIM.CURB(2);

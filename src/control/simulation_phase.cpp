@@ -8,6 +8,7 @@
 #include <string>
 
 #include "control/capacitance.h"
+#include "control/continuation.h"
 #include "control/grid_weights.h"
 #include "control/model_levels.h"
 #include "core/channels.h"
@@ -43,8 +44,12 @@ bool grid_accepted_for_doping() {
 void estimate_series_corrections() {
     SIM.DVD0 = SIM.DVD;
     SIM.DVS0 = SIM.DVS;
+    SIM.DVB0 = SIM.DVB;
     SIM.DVS = -(SIM.CURB(2) - SIM.CURB(1) - SIM.CURD(1) + SIM.CURD(2)) * PAR.OP.RS.v;
     SIM.DVD = (SIM.CURD(2) - SIM.CURD(1)) * PAR.OP.RD.v;
+    SIM.DVB = (SIM.CURB(2) - SIM.CURB(1)) * PAR.OP.RB.v;
+    SIM.TVB0 = SIM.DVB;
+    SIM.GVB = 0.0;
 }
 
 // The three step counters of the sweep, kept from one bias point to the next.
@@ -94,9 +99,12 @@ void solve_bias_point() {
     SIM.POINTIT = 0;
     if (SIM.IERR == STOP_NONE) SUB02B();
     if (MO >= 3 && SIM.IERR == STOP_NONE) SUB02C();
+    if (RUN.ramp && MO >= 3 && SIM.IERR == STOP_NO_CONVERGENCE) SUB02V();
+    if (RUN.ramp && MO >= 3 && SIM.IERR == STOP_NONE) save_converged_point();
     if (MO >= 4 && SIM.IERR == STOP_NONE) SUB02D();
     if (PAR.BI.capacitance) SUB02G();
     SUB02F();
+    if (MO >= 3 && (SIM.IERR == STOP_NO_CONVERGENCE || SIM.IERR == STOP_AVALANCHE_RUNAWAY)) RUN.continuable = true;
     note_bias_point(terminal_voltages(), stop_text(SIM.IERR));
     if (observer.end) observer.end();
 }

@@ -28,6 +28,7 @@ struct RunRecord {
     short occurrence_errors = 0;
     short physical_errors = 0;
     short syntax_errors = 0;
+    short unsimulable = 0;     // values that cannot be simulated (counted among the physical errors too)
     short page = 0;            // last page number printed
     std::string title = std::string(80, ' ');  // first deck line
     std::string date = std::string(20, ' ');   // date stamp of the run
@@ -37,5 +38,7 @@ struct RunRecord {
     int diagnostic_counts[3] = {0, 0, 0};      // all of them, by severity
     int bias_points = 0;       // bias points computed
     std::vector<StoppedPoint> stopped;         // those that stopped, in order
+    bool ramp = false;         // stopped bias points are solved again by continuation
+    bool continuable = false;  // a point stopped where a continuation may solve it
 };
 extern RunRecord& RUN;
