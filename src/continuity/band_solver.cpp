@@ -1,19 +1,13 @@
 // Direct solver of the five-point Newton systems of the continuity equations:
 // unit-diagonal scaling, orientation of the block, red-black reduction and band
-// elimination of the black nodes with the band factor kept in a scratch file.
+// elimination of the black nodes with the band factor kept in memory.
 #include <algorithm>
 #include <cassert>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <stdexcept>
-#include <string>
-#include <system_error>
+#include <cstddef>
+#include <vector>
 
 #include "continuity/continuity.h"
-#include "run/scratch.h"
 #include "run/sp.h"
 
 namespace {
@@ -22,52 +16,34 @@ namespace {
 // scaling such couplings cannot change the solution noticeably.
 constexpr double TINY = sp(1.0e-8f);
 
-// Direct-access scratch file of fixed-length records, each one whole window of
-// the band factor; closed and deleted when it goes out of scope.
-class WindowFile {
+// The completed windows of the band factor, record r (1-based) being the window
+// after row pair r. The records live in one buffer of the process that grows to
+// the largest factor met and is reused by every solve.
+class WindowRecords {
 public:
-    explicit WindowFile(std::size_t values) : path_(scratch_path(GAUSS_SCRATCH)), values_(values) {
-        file_ = std::fopen(path_.c_str(), "w+b");
-        if (file_ == nullptr) fail("cannot create", std::strerror(errno));
-        std::setvbuf(file_, nullptr, _IONBF, 0);  // whole records go straight to the file
-    }
-    ~WindowFile() {
-        std::fclose(file_);
-        std::error_code ec;
-        std::filesystem::remove(path_, ec);
-    }
-    WindowFile(const WindowFile&) = delete;
-    WindowFile& operator=(const WindowFile&) = delete;
+    explicit WindowRecords(std::size_t values) : values_(values) {}
 
-    // Writes the window as record `record` (1-based).
+    // Keeps the window as record `record`.
     void write(int record, const double* window) {
-        errno = 0;
-        if (!seek(record) || std::fwrite(window, sizeof(double), values_, file_) != values_)
-            fail("cannot write", reason());
+        const std::size_t end = static_cast<std::size_t>(record) * values_;
+        if (buffer().size() < end) buffer().resize(end);
+        std::copy(window, window + values_, at(record));
     }
-    // Reads record `record` (1-based) into the window.
-    void read(int record, double* window) {
-        errno = 0;
-        if (!seek(record) || std::fread(window, sizeof(double), values_, file_) != values_)
-            fail("cannot read", reason());
+    // Brings record `record` back into the window.
+    void read(int record, double* window) const {
+        std::copy(at(record), at(record) + values_, window);
     }
 
 private:
-    bool seek(int record) {
-        const long offset = static_cast<long>(record - 1) * static_cast<long>(values_ * sizeof(double));
-        return std::fseek(file_, offset, SEEK_SET) == 0;
+    static std::vector<double>& buffer() {
+        static std::vector<double> records;
+        return records;
     }
-    std::string reason() const {
-        return errno != 0 ? std::strerror(errno) : "unexpected end of file";
-    }
-    [[noreturn]] void fail(const char* what, const std::string& why) const {
-        throw std::runtime_error(std::string(what) + " elimination scratch file " + path_.string() +
-                                 ": " + why);
+    double* at(int record) const {
+        return buffer().data() + static_cast<std::size_t>(record - 1) * values_;
     }
 
-    std::filesystem::path path_;
     std::size_t values_;
-    std::FILE* file_ = nullptr;
 };
 
 // The unit-diagonal system of GAUSS and the checkerboard numbering of its nodes.
@@ -183,8 +159,8 @@ void eliminate_node(const Block& b, Arr2<double> win, Arr1<double> WK, int i, in
 }
 
 // Forward elimination of all black nodes; the window of each completed row pair
-// is written to the scratch file before the next pair overwrites it.
-void eliminate(const Block& b, Arr2<double> win, Arr1<double> WK, WindowFile& file) {
+// is kept as a record before the next pair overwrites it.
+void eliminate(const Block& b, Arr2<double> win, Arr1<double> WK, WindowRecords& file) {
     int beta = 0;
     for (int j = 1; j <= b.NR; ++j) {
         if (j % 2 == 1 && j >= 3) file.write(j / 2, win.base);
@@ -194,8 +170,8 @@ void eliminate(const Block& b, Arr2<double> win, Arr1<double> WK, WindowFile& fi
 }
 
 // Back substitution of the black nodes, last to first, reading the windows of
-// the earlier row pairs back from the scratch file.
-void substitute(const Block& b, Arr2<double> win, WindowFile& file) {
+// the earlier row pairs back from their records.
+void substitute(const Block& b, Arr2<double> win, WindowRecords& file) {
     const int nblack = b.black_count();
     int beta = nblack + 1;
     for (int j = b.NR; j >= 1; --j) {
@@ -271,7 +247,7 @@ void GAUSS(Arr1<double> N, Arr1<double> W, Arr1<double> E, Arr1<double> S, Arr1<
            Arr1<double> T, Arr1<double> WK, short L, short NR) {
     assert(T.size() >= L * L && WK.size() >= 2 * L);
     const Block b{N, W, E, S, R, L, NR, L / 2};
-    WindowFile file(static_cast<std::size_t>(L) * L);
+    WindowRecords file(static_cast<std::size_t>(L) * L);
     Arr2<double> win(T.data(), L, L);  // win(m, t): coefficient m of window row t
     for (int q = 1; q <= L * L; ++q) T(q) = 0.0;
     eliminate(b, win, WK, file);

@@ -1,11 +1,14 @@
 // The array slot file: a direct-access scratch file of fixed-length records,
-// one record per stored array, kept between routines and iterations. Every
-// failure of the file ends the run with a message naming the file and the
-// reason (std::runtime_error, reported by the program driver).
+// one record per stored array, kept between routines and iterations. The file
+// is mapped into memory, so that an array moves to or from its record without
+// a system call. Every failure of the file ends the run with a message naming
+// the file and the reason (std::runtime_error, reported by the program driver).
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -32,6 +35,8 @@ struct SlotFile {
     std::size_t record_bytes = 0;
     int record_words = 0;        // M, the record length in double words
     short records = 0;           // records assigned since the last open
+    char* map = nullptr;         // the mapping of the file's first `mapped` records
+    int mapped = 0;
 };
 SlotFile slots;
 
@@ -52,6 +57,24 @@ std::string record_name(int K) { return "record " + std::to_string(K); }
 off_t record_offset(int K) {
     return static_cast<off_t>(K - 1) * static_cast<off_t>(slots.record_bytes);
 }
+
+// Maps at least the first `count` records of the file (the file itself ends
+// at its last assigned record).
+void map_records(int count) {
+    if (count <= slots.mapped) return;
+    const int capacity = std::max({count, 2 * slots.mapped, static_cast<int>(NSLOTS)});
+    if (slots.map != nullptr && ::munmap(slots.map, slots.mapped * slots.record_bytes) != 0)
+        fail_system("cannot unmap");
+    slots.map = nullptr;
+    slots.mapped = 0;
+    void* at = ::mmap(nullptr, capacity * slots.record_bytes, PROT_READ | PROT_WRITE, MAP_SHARED,
+                      slots.fd, 0);
+    if (at == MAP_FAILED) fail_system("cannot map");
+    slots.map = static_cast<char*>(at);
+    slots.mapped = capacity;
+}
+
+char* record_bytes(int K) { return slots.map + record_offset(K); }
 
 // Refuses a transfer of N elements between A and the file that cannot fit.
 void check_count(const char* what, const Arr1<double>& A, short N) {
@@ -91,6 +114,11 @@ void SLTDEL() {
     const int fd = slots.fd;
     slots.fd = -1;
     slots.records = 0;
+    char* map = slots.map;
+    const std::size_t mapped = slots.mapped * slots.record_bytes;
+    slots.map = nullptr;
+    slots.mapped = 0;
+    if (map != nullptr && ::munmap(map, mapped) != 0) fail_system("cannot unmap");
     if (::close(fd) != 0) fail_system("cannot close");
     if (::unlink(slots.path.c_str()) != 0 && errno != ENOENT) fail_system("cannot delete");
 }
@@ -100,44 +128,26 @@ void SLTPUT(Arr1<double> A, int& K, short N) {
     check_count("write", A, N);
     if (K == -1) {
         // A new record: extend the file by one full record, so that every
-        // record keeps its fixed length whatever count is stored in it.
+        // record keeps its fixed length whatever count is stored in it. The
+        // space is reserved now: a full disk is reported here, never later
+        // as a fault of the mapping.
         const int next = slots.records + 1;
         if (next > std::numeric_limits<short>::max())
             fail("write", "the record counter is exhausted");
-        if (::ftruncate(slots.fd, record_offset(next + 1)) != 0)
-            fail_system("cannot extend the file to", next);
+        const int err = ::posix_fallocate(slots.fd, record_offset(next),
+                                          static_cast<off_t>(slots.record_bytes));
+        if (err != 0) fail("cannot extend the file to " + record_name(next), std::strerror(err));
+        map_records(next);
         slots.records = static_cast<short>(next);
         K = next;
     }
     check_record("write", K);
-    const auto* bytes = reinterpret_cast<const char*>(A.data());
-    std::size_t left = static_cast<std::size_t>(N) * sizeof(double);
-    off_t at = record_offset(K);
-    while (left > 0) {
-        const ssize_t done = ::pwrite(slots.fd, bytes, left, at);
-        if (done < 0 && errno == EINTR) continue;
-        if (done < 0) fail_system("cannot write", K);
-        if (done == 0) fail("cannot write " + record_name(K), "nothing was written");
-        bytes += done;
-        left -= static_cast<std::size_t>(done);
-        at += done;
-    }
+    std::memcpy(record_bytes(K), A.data(), static_cast<std::size_t>(N) * sizeof(double));
 }
 
 void SLTGET(Arr1<double> A, const int& K, short N) {
     if (N <= 0) return;
     check_count("read", A, N);
     check_record("read", K);
-    auto* bytes = reinterpret_cast<char*>(A.data());
-    std::size_t left = static_cast<std::size_t>(N) * sizeof(double);
-    off_t at = record_offset(K);
-    while (left > 0) {
-        const ssize_t done = ::pread(slots.fd, bytes, left, at);
-        if (done < 0 && errno == EINTR) continue;
-        if (done < 0) fail_system("cannot read", K);
-        if (done == 0) fail("cannot read " + record_name(K), "unexpected end of file");
-        bytes += done;
-        left -= static_cast<std::size_t>(done);
-        at += done;
-    }
+    std::memcpy(A.data(), record_bytes(K), static_cast<std::size_t>(N) * sizeof(double));
 }

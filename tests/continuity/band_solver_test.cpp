@@ -1,5 +1,5 @@
 // The direct solver of the five-point continuity systems against a dense direct
-// solve, in both orientations of the block, and its scratch-file handling.
+// solve, in both orientations of the block.
 #include <gtest/gtest.h>
 
 #include <eigen3/Eigen/Dense>
@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "continuity/continuity.h"
-#include "run/scratch.h"
 
 namespace {
 
@@ -246,56 +245,13 @@ TEST(BandSolver, SwapTransposesTheGridArray) {
     EXPECT_EQ(b, (std::vector<double>{1, 4, 2, 5, 3, 6}));  // b(j, i) = a(i, j)
 }
 
-namespace {
-
-// Installs `make` at the place of the elimination scratch file, runs GAUSS on a
-// three-row system (one record written and read back) and returns the message
-// of the error it throws, or "" when it throws none.
-template <class Make>
-std::string gauss_error_with_scratch(Make make) {
-    const std::filesystem::path path = scratch_path(GAUSS_SCRATCH);
-    make(path);
-    std::mt19937 rng(8307);
-    std::string message;
-    try {
-        gauss(unit_diagonal(random_system(4, 3, 1.1, rng)));
-    } catch (const std::runtime_error& e) {
-        message = e.what();
-    }
-    std::filesystem::remove_all(path);
-    return message;
-}
-
-}  // namespace
-
-TEST(BandSolver, ScratchFileIsDeletedAfterEveryCall) {
+TEST(BandSolver, AnEarlierLargerFactorDoesNotDisturbALaterSolve) {
+    // The band factor of every solve lives in one buffer of the process; the
+    // records of a larger earlier solve must not leak into a smaller one.
     std::mt19937 rng(8308);
-    for (int nr : {1, 2, 5}) {
-        gauss(unit_diagonal(random_system(3, nr, 1.1, rng)));
-        EXPECT_FALSE(std::filesystem::exists(scratch_path(GAUSS_SCRATCH))) << "rows " << nr;
-    }
-}
-
-TEST(BandSolver, ScratchFileFailuresNameTheFileAndTheReason) {
-    namespace fs = std::filesystem;
-    const std::string name = scratch_path(GAUSS_SCRATCH).string();
-    struct Case {
-        const char* what;
-        void (*make)(const fs::path&);
-        const char* reason;
-    };
-    const Case cases[] = {
-        {"cannot be created", [](const fs::path& p) { fs::create_directory(p); },
-         "cannot create elimination scratch file "},
-        {"record cannot be written", [](const fs::path& p) { fs::create_symlink("/dev/full", p); },
-         "cannot write elimination scratch file "},
-        {"record cannot be read back", [](const fs::path& p) { fs::create_symlink("/dev/null", p); },
-         "unexpected end of file"},
-    };
-    for (const auto& c : cases) {
-        const std::string message = gauss_error_with_scratch(c.make);
-        EXPECT_NE(message.find(name), std::string::npos) << c.what << ": " << message;
-        EXPECT_NE(message.find(c.reason), std::string::npos) << c.what << ": " << message;
-        EXPECT_FALSE(fs::exists(fs::symlink_status(name))) << c.what;
-    }
+    const FivePoint small = unit_diagonal(random_system(4, 5, 1.1, rng));
+    const FivePoint large = unit_diagonal(random_system(9, 12, 1.1, rng));
+    const std::vector<double> first = gauss(small);
+    gauss(large);
+    EXPECT_EQ(gauss(small), first);
 }
