@@ -72,6 +72,7 @@ void solve_bias_point() {
     if (MO >= 3 && SIM.IERR == 0) SUB02C();
     if (MO >= 4 && SIM.IERR == 0) SUB02D();
     SUB02F();
+    flush_channels();
 }
 
 }  // namespace
@@ -89,6 +90,7 @@ void SUB02A() {
         CCNET(work_section(5), work_section(2), work_section(3));
         if (grid_accepted_for_doping()) break;
     }
+    flush_channels();  // the initial processing is reported before the slot file exists
     for (int k = 1; k <= NSLOTS; ++k) KSLOT(k) = -1;
     SLTOPN(GRD.NXNY);
     SLTPUT(work_section(2), KSLOT(SDON), static_cast<short>(GRD.NPSI));

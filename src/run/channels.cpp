@@ -47,7 +47,8 @@ const std::filesystem::path& channel_path(int channel) {
     return it == paths().end() ? none : it->second;
 }
 
-// Each record becomes one text line; trailing blanks are not written.
+// Each record becomes one text line; trailing blanks are not written. The
+// records stay in the stream's buffer until the next flush_channels().
 void write_records(int channel, std::string_view layout, std::span<const Item> items) {
     auto it = outputs().find(channel);
     std::vector<std::string> records = format_records(layout, items);
@@ -58,7 +59,10 @@ void write_records(int channel, std::string_view layout, std::span<const Item> i
         out.write(record.data(), end == std::string::npos ? 0 : std::streamsize(end + 1));
         out.put('\n');
     }
-    out.flush();  // what has been reported survives an interrupted run
+}
+
+void flush_channels() {
+    for (auto& [channel, out] : outputs()) out->flush();
 }
 
 bool read_record(int channel, std::string& line) {

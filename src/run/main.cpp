@@ -132,6 +132,7 @@ int run(const FileNames& f) {
     int status = 0;
     try {
         KALOTR();
+        flush_channels();
         std::cout << "*KALOTRA* DONE\n";
     } catch (const FatalStop& stop) {
         std::cerr << stop.message << "\n";
@@ -141,6 +142,7 @@ int run(const FileNames& f) {
         write_records(CH_LISTING, "('0')");
         for (int channel : {CH_LISTING, CH_REFERENCE})
             write_records(channel, "(T12,A)", {failure.what()});
+        flush_channels();
         std::cerr << "kalotra: " << failure.what() << "\n";
         status = 1;
     }
