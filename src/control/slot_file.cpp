@@ -58,11 +58,14 @@ off_t record_offset(int K) {
     return static_cast<off_t>(K - 1) * static_cast<off_t>(slots.record_bytes);
 }
 
-// Maps at least the first `count` records of the file (the file itself ends
-// at its last assigned record).
-void map_records(int count) {
+// Makes room for at least `count` records: the file is extended, its space
+// reserved, and mapped in steps of at least NSLOTS records, so that a full
+// disk is reported here and never later as a fault of the mapping.
+void reserve_records(int count) {
     if (count <= slots.mapped) return;
     const int capacity = std::max({count, 2 * slots.mapped, static_cast<int>(NSLOTS)});
+    const int err = ::posix_fallocate(slots.fd, 0, capacity * static_cast<off_t>(slots.record_bytes));
+    if (err != 0) fail("cannot extend the file to " + record_name(count), std::strerror(err));
     if (slots.map != nullptr && ::munmap(slots.map, slots.mapped * slots.record_bytes) != 0)
         fail_system("cannot unmap");
     slots.map = nullptr;
@@ -127,17 +130,11 @@ void SLTPUT(Arr1<double> A, int& K, short N) {
     if (N <= 0) return;
     check_count("write", A, N);
     if (K == -1) {
-        // A new record: extend the file by one full record, so that every
-        // record keeps its fixed length whatever count is stored in it. The
-        // space is reserved now: a full disk is reported here, never later
-        // as a fault of the mapping.
+        // A new record, of the full fixed length whatever count is stored in it.
         const int next = slots.records + 1;
         if (next > std::numeric_limits<short>::max())
             fail("write", "the record counter is exhausted");
-        const int err = ::posix_fallocate(slots.fd, record_offset(next),
-                                          static_cast<off_t>(slots.record_bytes));
-        if (err != 0) fail("cannot extend the file to " + record_name(next), std::strerror(err));
-        map_records(next);
+        reserve_records(next);
         slots.records = static_cast<short>(next);
         K = next;
     }

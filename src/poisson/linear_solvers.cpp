@@ -19,15 +19,12 @@ int meeting_index(int N) {
     return M + 2 - N % 2;
 }
 
-// Length L < N of independent blocks of the tridiagonal matrix of order N:
-// its off-diagonal E vanishes at every multiple of L (the grid rows laid end
-// to end); 0 when no such length shows among the first few zeros of E.
-int block_length(Arr1<double> E, int N) {
-    int tries = 0;
-    for (int L = 1; L <= N / 2 && tries < 8; ++L) {
-        if (E(L) != 0.0) continue;
-        ++tries;
-        if (N % L != 0) continue;
+// Length L of independent blocks of the tridiagonal matrix of order N, at
+// least 2 and at most N / `least` blocks long: its off-diagonal E vanishes at
+// every multiple of L (the grid rows laid end to end); 0 when there is none.
+int block_length(Arr1<double> E, int N, int least) {
+    for (int L = 2; L <= N / least; ++L) {
+        if (E(L) != 0.0 || N % L != 0) continue;
         bool blocks = true;
         for (int i = 2 * L; i < N && blocks; i += L) blocks = E(i) == 0.0;
         if (blocks) return L;
@@ -162,7 +159,7 @@ void TRIFAC(Arr1<double> D, Arr1<double> E, Arr1<double> F, int N) {
 void TRISOL(Arr1<double> E, Arr1<double> Z, Arr1<double> F, int N) {
     if (N <= 0) return;
     const int K = meeting_index(N);
-    if (const int L = block_length(E, N); L > 1 && N / L >= 2 * GROUP)
+    if (const int L = block_length(E, N, 2 * GROUP); L > 0)
         return solve_blocks(E, Z, F, N, K, L);
     BIDIA(E, Z, 1, K - 1);
     if (K < N) BIDIA(E.from(K + 1), Z.from(K + 1), -1, N - K);
