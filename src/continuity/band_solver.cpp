@@ -53,17 +53,19 @@ struct Block {
     Arr1<double> N, W, E, S, R;
     int L, NR;
     int h;  // black nodes in an odd row; an even row holds L - h
+    const int* grid = nullptr;  // grid[beta]: grid node of black node beta, once tabulated
 
     int node(int i, int j) const { return i + (j - 1) * L; }
     int black_in_row(int j) const { return j % 2 == 1 ? h : L - h; }
     int black_column(int s, int j) const { return j % 2 == 1 ? 2 * s : 2 * s - 1; }
     int black_count() const { return (NR / 2) * L + (NR % 2 == 1 ? h : 0); }
-    // Grid node of black node beta.
-    int black_node(int beta) const {
+    // Grid node of black node beta, from its row pair and its place in the pair.
+    int black_node_of(int beta) const {
         const int pairs = (beta - 1) / L;
         const int t = beta - pairs * L;
         return t <= h ? node(2 * t, 2 * pairs + 1) : node(2 * (t - h) - 1, 2 * pairs + 2);
     }
+    int black_node(int beta) const { return grid[beta]; }
     // Window row of black node beta: its position within its row pair.
     int window_row(int beta) const { return (beta - 1) % L + 1; }
 };
@@ -246,7 +248,11 @@ void SOLVNS(Arr1<double> N, Arr1<double> W, Arr1<double> D, Arr1<double> E, Arr1
 void GAUSS(Arr1<double> N, Arr1<double> W, Arr1<double> E, Arr1<double> S, Arr1<double> R,
            Arr1<double> T, Arr1<double> WK, short L, short NR) {
     assert(T.size() >= L * L && WK.size() >= 2 * L);
-    const Block b{N, W, E, S, R, L, NR, L / 2};
+    Block b{N, W, E, S, R, L, NR, L / 2};
+    static std::vector<int> grid;  // the grid node of every black node, reused by every solve
+    grid.resize(static_cast<std::size_t>(b.black_count()) + 1);
+    for (int beta = 1; beta <= b.black_count(); ++beta) grid[beta] = b.black_node_of(beta);
+    b.grid = grid.data();
     WindowRecords file(static_cast<std::size_t>(L) * L);
     Arr2<double> win(T.data(), L, L);  // win(m, t): coefficient m of window row t
     for (int q = 1; q <= L * L; ++q) T(q) = 0.0;
