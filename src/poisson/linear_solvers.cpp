@@ -19,16 +19,23 @@ int meeting_index(int N) {
     return M + 2 - N % 2;
 }
 
+// True when the off-diagonal E of order N vanishes at every multiple of L < N.
+bool splits_into(Arr1<double> E, int N, int L) {
+    if (N % L != 0) return false;
+    for (int i = L; i < N; i += L)
+        if (E(i) != 0.0) return false;
+    return true;
+}
+
 // Length L of independent blocks of the tridiagonal matrix of order N, at
 // least 2 and at most N / `least` blocks long: its off-diagonal E vanishes at
 // every multiple of L (the grid rows laid end to end); 0 when there is none.
+// The length last found is tried first: the solves of one system repeat it.
 int block_length(Arr1<double> E, int N, int least) {
-    for (int L = 2; L <= N / least; ++L) {
-        if (E(L) != 0.0 || N % L != 0) continue;
-        bool blocks = true;
-        for (int i = 2 * L; i < N && blocks; i += L) blocks = E(i) == 0.0;
-        if (blocks) return L;
-    }
+    static int last = 0;
+    if (last >= 2 && last <= N / least && splits_into(E, N, last)) return last;
+    for (int L = 2; L <= N / least; ++L)
+        if (E(L) == 0.0 && splits_into(E, N, L)) return last = L;
     return 0;
 }
 
