@@ -6,7 +6,6 @@
 #include "control/work_area.h"
 #include "grid/grid.h"
 #include "physics/scaling.h"
-#include "poisson/poisson.h"
 
 namespace {
 
@@ -48,20 +47,9 @@ void JCC(Arr1<double> A1, Arr1<double> A2, Arr1<double> A3, Arr1<double> C, Arr1
         for (int i = 1; i <= NX; ++i) JT(i + (r - 1) * NX) /= GRD.HY(GRD.JSURF + r - 1);
     SLTPUT(JT, KSLOT(SJTN + c), MT);
 
-    // Drain component: the vertical and the lateral currents weighted with the
-    // tables of the terminal-current weight functions, one row at a time.
-    double curd = 0.0;
-    for (int r = 1; r <= NYC - 1; ++r)
-        curd += WGT.WDY(r) * DOTPRO(WGT.WBX.view(NX), JT.from((r - 1) * NX + 1), NX);
-    for (int r = 1; r <= NYC; ++r)
-        curd += WGT.WBY(r) * DOTPRO(WGT.WDX.view(NX - 1), JL.from((r - 1) * NX + 1), NX - 1);
-    SIM.CURD(KC) = curd;
-
-    // Bulk component: the vertical current through every row, integrated over
-    // the box widths X2/2 and weighted with the vertical differences.
+    // Terminal components: the link currents weighted with the drops of the
+    // drain and the substrate weight functions.
+    SIM.CURD(KC) = contact_current(drain_weight, JL, JT);
     if (SCL.LSOI || (SIM.LEVEL != 4 && SIM.LEVEL != 5)) return;
-    double curb = 0.0;
-    for (int r = 1; r <= NYC - 1; ++r)
-        curb += WGT.WDY(r) * DOTPRO(GRD.X2.view(NX), JT.from((r - 1) * NX + 1), NX);
-    SIM.CURB(KC) = 0.5 * curb;
+    SIM.CURB(KC) = contact_current(bulk_weight, JL, JT);
 }

@@ -66,26 +66,15 @@ void contact_column(Arr2<double> psi, Arr2<double> cn, int i, double voltage) {
     for (int j = 2; j <= GRD.JSURF; ++j) psi(i, j) = psi(i, 1);
 }
 
-// Voltage drop over the bulk resistance: the substrate contact is moved to the
-// target potential and every column is shifted in proportion to the hole
-// resistance lying above each node.
-void bulk_resistance_correction(Arr2<double> psi, Arr2<double> cp) {
-    const double ni = PAR.OP.IN.v;
-    const double UB = PAR.BI.UB.v;
+// Voltage drop over the bulk resistance: the substrate contact row moves to the
+// internal bulk voltage UB - I_B R_B (at most 4 thermal voltages below the
+// interface potential of the first column). Only the contact values move; the
+// interior follows through the solution.
+void bulk_resistance_correction(Arr2<double> psi) {
     const double target = std::min(psi(1, GRD.JSURF) - 4.0,
-                                   (SIM.CURB(2) - SIM.CURB(1)) * PAR.OP.RB.v + UB - SIM.PSIB);
+                                   (SIM.CURB(2) - SIM.CURB(1)) * PAR.OP.RB.v + PAR.BI.UB.v - SIM.PSIB);
     const double delta = target - psi(1, GRD.JBOT);
-    // CP at grid row j + 1 is silicon row j + 2 - JSURF.
-    auto resistance = [&](int i, int j) { return GRD.HY(j) / (cp(i, j + 2 - GRD.JSURF) + ni); };
-    for (int i = 1; i <= GRD.NX; ++i) {
-        double total = 0.0;
-        for (int j = GRD.JSURF; j <= GRD.JBOT - 1; ++j) total += resistance(i, j);
-        double above = 0.0;
-        for (int j = GRD.JSURF; j <= GRD.JBOT - 1; ++j) {
-            above += resistance(i, j);
-            psi(i, j + 1) += (above / total) * delta;
-        }
-    }
+    for (int i = 1; i <= GRD.NX; ++i) psi(i, GRD.JBOT) += delta;
 }
 
 }  // namespace
@@ -118,7 +107,7 @@ void BNDVAL(Arr1<double> PSI, Arr1<double> CN, Arr1<double> CP, Arr1<double> CNE
     if (!SCL.LSOI) {
         for (int i = 1; i <= GRD.NX; ++i)
             psi(i, GRD.JBOT) = PAR.BI.UB.v - std::log(cp(i, GRD.NYSI) / PAR.OP.IN.v);
-        if (PAR.OP.RB.v != 0.0 && PAR.OP.MO.v >= 4) bulk_resistance_correction(psi, cp);
+        if (PAR.OP.RB.v != 0.0 && PAR.OP.MO.v >= 4) bulk_resistance_correction(psi);
     }
     SLTPUT(PSI, KSLOT(SPSI), static_cast<short>(GRD.NXNY));
 }

@@ -1,11 +1,11 @@
-// Weight tables of the terminal-current evaluation. Both directions use the
-// smooth step g = 3t^2 - 2t^3 - 1, t = (x - A)/(B - A), which rises from -1 at A
-// to 0 at B with zero slope at both ends; its box integrals are exact.
+// Weight functions of the terminal currents. Both directions use the smooth
+// step g = 3t^2 - 2t^3 - 1, t = (x - A)/(B - A), which rises from -1 at A to 0
+// at B with zero slope at both ends.
 #include "control/current_weights.h"
 
 #include <algorithm>
 
-#include "physics/scaling.h"
+#include "control/sim_state.h"
 
 CurrentWeights WGT;
 
@@ -27,46 +27,47 @@ struct Step {
         const double t = s(x);
         return -0.5 + 0.75 * t - 0.25 * t * t * t;
     }
-    // An antiderivative of g: (B - A)(-s/4 + 3s^2/16 - s^4/32) inside [A, B],
-    // continued by the slope -1 below A and constant beyond B.
-    double G(double x) const {
-        const double t = s(x);
-        const double t2 = t * t;
-        const double inside = std::max(B - A, 0.0) * (-0.25 * t + 0.1875 * t2 - 0.03125 * t2 * t2);
-        return inside - (std::min(x, A) - A);
-    }
-    // Integral of g over [a, b].
-    double integral(double a, double b) const { return G(b) - G(a); }
 };
+
+// Height of the box face that the lateral links of domain row r cross: half a
+// spacing at the interface and at the last row of the domain (a cut, the film
+// bottom or the substrate contact), the box sum halved elsewhere.
+double row_face(int r) {
+    if (r == SIM.NYC) return GRD.HY(GRD.JSURF + r - 2) / 2.0;
+    return GRD.Y2(GRD.JSURF + r - 1) / 2.0;
+}
 
 }  // namespace
 
 void WNRM() {
-    const short NX = GRD.NX, NYSI = GRD.NYSI, JSURF = GRD.JSURF, JBOT = GRD.JBOT;
     const auto& X = GRD.X;
     const auto& Y = GRD.Y;
-
-    // Lateral: the boxes are centred on the columns; the first one reaches half a
-    // spacing beyond X(1) and the last half a spacing beyond X(NX).
     const Step gx{X(GRD.IXSC + 1), X(GRD.IXDC - 1)};
-    double xl = X(1) - (X(2) - X(1)) / 2.0;
-    for (int i = 1; i <= NX; ++i) {
-        const double xr = i < NX ? (X(i) + X(i + 1)) / 2.0 : X(NX) + (X(NX) - X(NX - 1)) / 2.0;
-        WGT.WBX(i) = gx.integral(xl, xr);
-        xl = xr;
-    }
-    for (int i = 1; i <= NX - 1; ++i) WGT.WDX(i) = gx.g(X(i)) - gx.g(X(i + 1));
+    for (int i = 1; i <= GRD.NX; ++i) WGT.GX(i) = gx.g(X(i));
+    const Step gy{Y(GRD.JSURF), Y(GRD.JBOT)};
+    for (int j = 1; j <= GRD.NYSI; ++j) WGT.GY(j) = gy.g(Y(GRD.JSURF + j - 1));
+}
 
-    // Vertical, silicon rows only: the first box starts at the interface; the
-    // last box lies at or beyond the bottom, where g_y vanishes.
-    const Step gy{Y(JSURF), Y(JBOT)};
-    double yt = Y(JSURF);
-    for (int j = 1; j <= NYSI; ++j) {
-        double yb;
-        if (j < NYSI) yb = (Y(JSURF + j - 1) + Y(JSURF + j)) / 2.0;
-        else yb = SCL.LSOI ? Y(JBOT) : Y(JBOT) + (Y(JBOT) - yt);
-        WGT.WBY(j) = -gy.integral(yt, yb);
-        yt = yb;
-    }
-    for (int j = 1; j <= NYSI - 1; ++j) WGT.WDY(j) = gy.g(Y(JSURF + j - 1)) - gy.g(Y(JSURF + j));
+double drain_weight(int i, int r) { return -(1.0 + WGT.GX(i)) * WGT.GY(r); }
+
+double bulk_weight(int, int r) { return 1.0 + WGT.GY(r); }
+
+double source_weight(int i, int r) { return WGT.GX(i) * WGT.GY(r); }
+
+double lateral_link_weight(ContactWeight w, int i, int r) {
+    return (w(i, r) - w(i + 1, r)) * row_face(r);
+}
+
+double transversal_link_weight(ContactWeight w, int i, int r) {
+    return (w(i, r) - w(i, r + 1)) * GRD.X2(i) / 2.0;
+}
+
+double contact_current(ContactWeight w, Arr1<double> JL, Arr1<double> JT) {
+    const int NX = GRD.NX, NYC = SIM.NYC;
+    double sum = 0.0;
+    for (int r = 1; r <= NYC; ++r)
+        for (int i = 1; i <= NX - 1; ++i) sum += lateral_link_weight(w, i, r) * JL(i + (r - 1) * NX);
+    for (int r = 1; r <= NYC - 1; ++r)
+        for (int i = 1; i <= NX; ++i) sum += transversal_link_weight(w, i, r) * JT(i + (r - 1) * NX);
+    return sum;
 }

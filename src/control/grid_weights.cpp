@@ -82,7 +82,7 @@ void potential_rules(Arr2<double> psi, Arr1<double> WFX, Arr1<double> WFY, Chann
 
 // Shares of the drain current carried by the vertical links (slot SJTN) and the
 // lateral links (slot SJLN) of the channel carriers in the channel window,
-// through the weight tables of the terminal current: weight 1 where one link
+// through the link weights of the drain current: weight 1 where one link
 // carries a twentieth of the reference current. A keeps the lateral currents.
 void current_rules(Arr2<double> a, Arr2<double> w, Arr1<double> A, Arr1<double> WFX,
                    Arr1<double> WFY, ChannelWindow c, double ha) {
@@ -94,7 +94,7 @@ void current_rules(Arr2<double> a, Arr2<double> w, Arr1<double> A, Arr1<double> 
     SLTGET(A, KSLOT(SJTN), short(NPC - NX));
     for (int jj = 1; jj <= NYC - 2; ++jj)
         for (int i = c.i1; i <= c.i2; ++i)
-            w(i, jj) = std::fabs(WGT.WDY(jj) * WGT.WBX(i) * a(i, jj));
+            w(i, jj) = std::fabs(transversal_link_weight(drain_weight, i, jj) * a(i, jj));
     for (int i = c.i1; i <= c.i2 - 1; ++i) {
         if (g.HX(i) <= ha) continue;
         double m = 0;
@@ -105,7 +105,7 @@ void current_rules(Arr2<double> a, Arr2<double> w, Arr1<double> A, Arr1<double> 
     SLTGET(A, KSLOT(SJLN), short(NPC - 1));
     for (int jj = 1; jj <= NYC - 1; ++jj)
         for (int i = c.i1; i <= c.i2 - 1; ++i)
-            w(i, jj) = std::fabs(WGT.WBY(jj) * WGT.WDX(i) * a(i, jj));
+            w(i, jj) = std::fabs(lateral_link_weight(drain_weight, i, jj) * a(i, jj));
     for (int jj = 1; jj <= NYC - 2; ++jj) {
         const int j = g.JSURF + jj - 1;
         if (g.HY(j) <= ha) continue;

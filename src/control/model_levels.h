@@ -16,7 +16,7 @@
 // a level-5 call first updates the carrier temperatures and returns at once
 // when they no longer change. LCOMP: rebuild the slot file with only the
 // solution, the dopants (and, without LCOEF, the Poisson coefficients) first.
-// LCOEF: recompute the Poisson coefficients and the current weight tables.
+// LCOEF: recompute the Poisson coefficients and the current weight functions.
 // KPASS: 1 channel carriers only, 2 both carriers in the weights and mobilities.
 // Sets SIM.IERR = 2 after 500 iterations and 4 when the avalanche current runs
 // away (PHYSCK option). SIM.ITER counts on from its value at entry.

@@ -30,7 +30,8 @@ void approach_drop(double& V, double& V0, double target) {
 }
 
 // Series-resistance correction of the source and drain voltages from the
-// terminal currents of the last current evaluation; the contact potentials in
+// terminal currents of the last current evaluation, with the substrate contact
+// moved by its bulk-resistance drop; the contact potentials in
 // PSI (and slot SPSI) follow. CN is the first-carrier density on the silicon
 // part of its array; CP receives the second-carrier density.
 void correct_series_resistances(Arr1<double> PSI, Arr1<double> CN, Arr1<double> CP,
@@ -134,7 +135,8 @@ void EQPOI(Arr1<double> PSI, Arr1<double> W2, Arr1<double> W3, Arr1<double> W4,
     const int NX = GRD.NX, NXNY = GRD.NXNY, NPOX = GRD.NPOX;
     EQPCHG(W2, W3, W4, W5, W7, W8, W6, W9);
     const ContactVoltages entry{SIM.DVS, SIM.DVS0, SIM.DVD, SIM.DVD0};
-    if (SIM.RESMAX <= 0.5 && (PAR.OP.RD.v != 0.0 || PAR.OP.RS.v != 0.0))
+    const bool bulk_drop = PAR.OP.RB.v != 0.0 && PAR.OP.MO.v >= 4 && !SCL.LSOI;
+    if (SIM.RESMAX <= 0.5 && (PAR.OP.RD.v != 0.0 || PAR.OP.RS.v != 0.0 || bulk_drop))
         correct_series_resistances(PSI, W2.from(NPOX + 1), W3.from(NPOX + 1), W4.from(NPOX + 1));
     short NLAST = 0;
     EQPFLX(PSI, W2, W3, W4, W6, W7, NLAST);

@@ -56,8 +56,35 @@ protected:
 // Node number of column i in domain row r, 0-based.
 int node(int i, int r) { return i - 1 + (r - 1) * GRD.NX; }
 
-// Sum of X2 over the columns: twice the lateral extent of the grid.
+// Lateral extent of the grid.
 double width() { return GRD.X(GRD.NX) - GRD.X(1); }
+
+// The smooth step 3t^2 - 2t^3 - 1 over [a, b], written out by hand.
+double step(double x, double a, double b) {
+    const double t = std::clamp((x - a) / (b - a), 0.0, 1.0);
+    return 3 * t * t - 2 * t * t * t - 1;
+}
+double gx(int i) { return step(GRD.X(i), GRD.X(GRD.IXSC + 1), GRD.X(GRD.IXDC - 1)); }
+double gy(int r) { return step(GRD.Y(GRD.JSURF + r - 1), GRD.Y(GRD.JSURF), GRD.Y(GRD.JBOT)); }
+
+// Integral of 1 + g_x over the columns by the box rule, boxes halfway to the
+// neighbours: the drain weight a unit vertical current picks up.
+double gx_mass() {
+    double sum = 0.0;
+    for (int i = 1; i <= GRD.NX; ++i) {
+        const double left = i == 1 ? 0.0 : (GRD.X(i) - GRD.X(i - 1)) / 2;
+        const double right = i == GRD.NX ? 0.0 : (GRD.X(i + 1) - GRD.X(i)) / 2;
+        sum += (1 + gx(i)) * (left + right);
+    }
+    return sum;
+}
+
+// Height of the box face of domain row r of nyc rows.
+double face(int r, int nyc) {
+    const double up = r == 1 ? 0.0 : (GRD.Y(GRD.JSURF + r - 1) - GRD.Y(GRD.JSURF + r - 2)) / 2;
+    const double down = r == nyc ? 0.0 : (GRD.Y(GRD.JSURF + r) - GRD.Y(GRD.JSURF + r - 1)) / 2;
+    return up + down;
+}
 
 }  // namespace
 
@@ -87,11 +114,15 @@ TEST_F(CurrentDensities, EquilibriumCarriesNoCurrent) {
         };
         for (int r = 1; r <= SIM.NYC; ++r)
             for (int i = 1; i <= GRD.NX - 1; ++i)
-                check(j.JL, node(i, r), 1, GRD.HX(i), WGT.WBY(r) * WGT.WDX(i), "lateral");
+                check(j.JL, node(i, r), 1, GRD.HX(i),
+                      std::max(std::abs(lateral_link_weight(drain_weight, i, r)),
+                               std::abs(lateral_link_weight(bulk_weight, i, r))),
+                      "lateral");
         for (int r = 1; r <= SIM.NYC - 1; ++r)
             for (int i = 1; i <= GRD.NX; ++i)
                 check(j.JT, node(i, r), GRD.NX, GRD.HY(GRD.JSURF + r - 1),
-                      std::max(std::abs(WGT.WDY(r) * WGT.WBX(i)), std::abs(WGT.WDY(r) * GRD.X2(i) / 2)),
+                      std::max(std::abs(transversal_link_weight(drain_weight, i, r)),
+                               std::abs(transversal_link_weight(bulk_weight, i, r))),
                       "transversal");
         EXPECT_LE(std::abs(SIM.CURD(kc)), bound) << "carrier " << kc;
         EXPECT_LE(std::abs(SIM.CURB(kc)), bound) << "carrier " << kc;
@@ -103,8 +134,8 @@ TEST_F(CurrentDensities, EquilibriumCarriesNoCurrent) {
 // carriers, p = J/(mu_r a) + K e^(-a x) for the others. Every lateral link then
 // carries J; the transversal links carry only the mean mobility times the
 // density step between the rows, mu_T (J/a)(1/mu_r - 1/mu_r+1)/h times the sign
-// of the carrier. The drain component is -J times the integral of -g_y over the
-// domain rows, plus the vertical part.
+// of the carrier. The drain component is J times g_y times the face of each
+// row, plus the vertical part.
 TEST_F(CurrentDensities, ConstantLateralCurrent) {
     const double a = 0.4, K = 0.5;
     const Field uniform = [](double, double) { return 2.0; };
@@ -123,8 +154,6 @@ TEST_F(CurrentDensities, ConstantLateralCurrent) {
         {"channel carriers, mobility growing with depth", 1, -3.0, GRD.NYSI, &graded},
         {"other carriers, mobility growing with depth", 2, 3.0, GRD.NYSI, &graded},
     };
-    double gx_integral = 0.0;
-    for (int i = 1; i <= GRD.NX; ++i) gx_integral += WGT.WBX(i);
     for (const auto& c : cases) {
         for (int i = 1; i <= NSLOTS; ++i) KSLOT(i) = -1;
         SLTOPN(GRD.NXNY);
@@ -143,7 +172,8 @@ TEST_F(CurrentDensities, ConstantLateralCurrent) {
             // Rounding of the two terms, which are a few times larger than J h/mu.
             for (int i = 1; i <= GRD.NX - 1; ++i)
                 EXPECT_NEAR(j.JL[node(i, r)], c.J, 1e-13) << c.what << ": column " << i << ", row " << r;
-            curd -= c.J * WGT.WBY(r);
+            // Along a row the drain weight falls from -g_y at the drain end to 0.
+            curd += c.J * gy(r) * face(r, c.nyc);
             if (r == c.nyc) continue;
             // The link from the row end to the next row start is kept undivided;
             // it joins rows of different density offsets, so it is checked only
@@ -157,7 +187,7 @@ TEST_F(CurrentDensities, ConstantLateralCurrent) {
             const double jt = (mu0 + mu1) / 2 * s * c.J / a * (1 / mu0 - 1 / mu1) / (y1 - y);
             for (int i = 1; i <= GRD.NX; ++i)
                 EXPECT_NEAR(j.JT[node(i, r)], jt, 1e-13) << c.what << ": column " << i << ", row " << r;
-            curd += WGT.WDY(r) * gx_integral * jt;
+            curd += (gy(r + 1) - gy(r)) * gx_mass() * jt;
         }
         EXPECT_EQ(get(SJLN + c.kc - 1, SIM.NPC - 1),
                   std::vector<double>(j.JL.begin(), j.JL.begin() + SIM.NPC - 1))
@@ -168,17 +198,13 @@ TEST_F(CurrentDensities, ConstantLateralCurrent) {
         EXPECT_NEAR(SIM.CURD(c.kc), curd, 1e-12) << c.what;
         EXPECT_EQ(SIM.CURD(3 - c.kc), 17.0) << c.what << ": the other carrier's component is kept";
     }
-    // With all rows, the lateral part alone is -J (Y(JBOT) - Y(JSURF))/2.
-    double rows = 0.0;
-    for (int r = 1; r <= GRD.NYSI; ++r) rows += WGT.WBY(r);
-    EXPECT_NEAR(rows, (GRD.Y(GRD.JBOT) - GRD.Y(GRD.JSURF)) / 2, 1e-15);
 }
 
 // A constant field b along y and the densities of a constant vertical current J,
 // n = K e^(b y) - J/(mu_T b): the transversal links must use the transversal
-// mobility when it is kept, the lateral one otherwise. The drain component
-// weights the vertical current with WDY(r) WBX(i), the bulk component (no film,
-// levels 4 and 5) with WDY(r) X2(i)/2.
+// mobility when it is kept, the lateral one otherwise. Down every column the
+// drain weight falls by 1 + g_x, the substrate weight rises by 1 (no film,
+// levels 4 and 5), each times the box width of the column.
 TEST_F(CurrentDensities, ConstantVerticalCurrent) {
     const double b = 1.5, J = -2.0, K = 0.5, mu = 2.0;
     const Field uniform = [&](double, double) { return mu; };
@@ -197,10 +223,6 @@ TEST_F(CurrentDensities, ConstantVerticalCurrent) {
         {"transversal mobility kept, level 5", &graded, &uniform, 5, false, true},
         {"level 4 with a film", &uniform, nullptr, 4, true, false},
     };
-    // The weight functions integrated over the grid: -1 from the start of the
-    // first box to A, -(B - A)/2 over the rise; g_y falls by 1 over the rows.
-    const double A = GRD.X(GRD.IXSC + 1), B = GRD.X(GRD.IXDC - 1);
-    const double gx_integral = -(A - (GRD.X(1) - GRD.HX(1) / 2)) - (B - A) / 2;
     for (const auto& c : cases) {
         for (int i = 1; i <= NSLOTS; ++i) KSLOT(i) = -1;
         SLTOPN(GRD.NXNY);
@@ -220,7 +242,7 @@ TEST_F(CurrentDensities, ConstantVerticalCurrent) {
                     EXPECT_NEAR(j.JT[node(i, r)], J, 1e-13) << c.what << ": column " << i << ", row " << r;
                 }
             }
-        EXPECT_NEAR(SIM.CURD(1), -J * gx_integral, 1e-12) << c.what;
+        EXPECT_NEAR(SIM.CURD(1), J * gx_mass(), 1e-12) << c.what;
         EXPECT_NEAR(SIM.CURB(1), c.bulk ? -J * width() : 23.0, 1e-12) << c.what;
         EXPECT_EQ(SIM.CURB(2), 23.0) << c.what;
     }

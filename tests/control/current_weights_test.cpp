@@ -1,5 +1,7 @@
-// Weight tables of the terminal currents against the closed-form integrals of
-// the smooth step 3t^2 - 2t^3 - 1 over the boxes of a hand-made grid.
+// Weight functions of the terminal currents on a hand-made grid: the node
+// values of the smooth step 3t^2 - 2t^3 - 1, the contact values of the three
+// contact weights, and their link weights against weight drops times box faces
+// written out by hand.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,17 +21,9 @@ struct Reference {
         const double t = std::clamp((x - A) / (B - A), 0.0, 1.0);
         return 3.0 * t * t - 2.0 * t * t * t - 1.0;
     }
-    // Integral of g from A to x: A - x below A, (B - A)(t^3 - t^4/2 - t) inside,
-    // -(B - A)/2 beyond B.
-    double from_A(double x) const {
-        if (x <= A) return A - x;
-        const double t = std::min((x - A) / (B - A), 1.0);
-        return (B - A) * (t * t * t - t * t * t * t / 2.0 - t);
-    }
-    double integral(double a, double b) const { return from_A(b) - from_A(a); }
 };
 
-class CurrentWeightTables : public LinkGrid {
+class CurrentWeightFunctions : public LinkGrid {
 protected:
     void SetUp() override {
         LinkGrid::SetUp();
@@ -42,59 +36,64 @@ protected:
 
 }  // namespace
 
-// The lateral boxes are centred on the columns, the first and the last
-// reaching half a spacing beyond the outer lines.
-TEST_F(CurrentWeightTables, LateralBoxIntegrals) {
-    const short NX = GRD.NX;
-    double sum = 0.0;
+TEST_F(CurrentWeightFunctions, NodeValuesOfTheSteps) {
+    for (int i = 1; i <= GRD.NX; ++i) EXPECT_NEAR(WGT.GX(i), gx.g(GRD.X(i)), 1e-15) << "column " << i;
+    for (int j = 1; j <= GRD.NYSI; ++j)
+        EXPECT_NEAR(WGT.GY(j), gy.g(GRD.Y(GRD.JSURF + j - 1)), 1e-15) << "row " << j;
+    for (int i : {1, 2, 3}) EXPECT_EQ(WGT.GX(i), -1.0) << "up to the first column after the source";
+    for (int i : {7, 8, 9}) EXPECT_EQ(WGT.GX(i), 0.0) << "from the last column before the drain";
+    EXPECT_EQ(WGT.GY(1), -1.0);
+    EXPECT_EQ(WGT.GY(GRD.NYSI), 0.0);
+}
+
+// Each contact weight is 1 on its own contact nodes and 0 on the others, and
+// the three add up to 1 on every node.
+TEST_F(CurrentWeightFunctions, ContactValues) {
+    const short NX = GRD.NX, NYSI = GRD.NYSI;
     for (int i = 1; i <= NX; ++i) {
-        const double xl = i == 1 ? GRD.X(1) - GRD.HX(1) / 2 : (GRD.X(i - 1) + GRD.X(i)) / 2;
-        const double xr = i == NX ? GRD.X(NX) + GRD.HX(NX - 1) / 2 : (GRD.X(i) + GRD.X(i + 1)) / 2;
-        // Both sides are short polynomial evaluations of values of order 10.
-        EXPECT_NEAR(WGT.WBX(i), gx.integral(xl, xr), 1e-14) << "column " << i;
-        EXPECT_LE(WGT.WBX(i), 0.0) << "column " << i;
-        sum += WGT.WBX(i);
+        if (i <= GRD.IXSC) {
+            EXPECT_EQ(source_weight(i, 1), 1.0) << "source column " << i;
+            EXPECT_EQ(drain_weight(i, 1), 0.0) << "source column " << i;
+        }
+        if (i >= GRD.IXDC) {
+            EXPECT_EQ(drain_weight(i, 1), 1.0) << "drain column " << i;
+            EXPECT_EQ(source_weight(i, 1), 0.0) << "drain column " << i;
+        }
+        EXPECT_EQ(bulk_weight(i, 1), 0.0) << "column " << i;
+        EXPECT_EQ(bulk_weight(i, NYSI), 1.0) << "column " << i;
+        EXPECT_EQ(drain_weight(i, NYSI), 0.0) << "column " << i;
+        EXPECT_EQ(source_weight(i, NYSI), 0.0) << "column " << i;
+        for (int r = 1; r <= NYSI; ++r)
+            EXPECT_NEAR(drain_weight(i, r) + source_weight(i, r) + bulk_weight(i, r), 1.0, 1e-15)
+                << "node " << i << ", " << r;
     }
-    EXPECT_EQ(WGT.WBX(NX), 0.0) << "the drain-contact column lies beyond the step";
-    // The whole span: -1 from its start to A, then -(B - A)/2 over the rise.
-    const double start = GRD.X(1) - GRD.HX(1) / 2;
-    EXPECT_NEAR(sum, -(gx.A - start) - (gx.B - gx.A) / 2, 1e-13);
 }
 
-TEST_F(CurrentWeightTables, LateralDifferencesTelescope) {
-    double partial = 0.0;
-    for (int i = 1; i <= GRD.NX - 1; ++i) {
-        EXPECT_LE(WGT.WDX(i), 0.0) << "the step rises towards the drain: column " << i;
-        partial += WGT.WDX(i);
-        EXPECT_NEAR(partial, gx.g(GRD.X(1)) - gx.g(GRD.X(i + 1)), 1e-15) << "up to column " << i;
+// Link weights: the drop of the weight along the link times the face it
+// crosses, half a spacing high at the interface and the last domain row (also
+// a cut above the substrate) and half a box sum elsewhere.
+TEST_F(CurrentWeightFunctions, LinkWeightsAreDropsTimesFaces) {
+    const auto& Y = GRD.Y;
+    const auto& X = GRD.X;
+    const int JS = GRD.JSURF;
+    for (short nyc : {GRD.NYSI, short(3)}) {
+        SIM.NYC = nyc;
+        for (int r = 1; r <= nyc; ++r) {
+            const double up = r == 1 ? 0.0 : (Y(JS + r - 1) - Y(JS + r - 2)) / 2;
+            const double down = r == nyc ? 0.0 : (Y(JS + r) - Y(JS + r - 1)) / 2;
+            for (int i = 1; i <= GRD.NX - 1; ++i)
+                for (ContactWeight w : {drain_weight, source_weight, bulk_weight})
+                    EXPECT_NEAR(lateral_link_weight(w, i, r), (w(i, r) - w(i + 1, r)) * (up + down), 1e-15)
+                        << "rows " << nyc << ", link " << i << ", " << r;
+        }
+        for (int r = 1; r <= nyc - 1; ++r)
+            for (int i = 1; i <= GRD.NX; ++i) {
+                const double left = i == 1 ? 0.0 : (X(i) - X(i - 1)) / 2;
+                const double right = i == GRD.NX ? 0.0 : (X(i + 1) - X(i)) / 2;
+                for (ContactWeight w : {drain_weight, source_weight, bulk_weight})
+                    EXPECT_NEAR(transversal_link_weight(w, i, r), (w(i, r) - w(i, r + 1)) * (left + right),
+                                1e-15)
+                        << "rows " << nyc << ", link " << i << ", " << r;
+            }
     }
-    EXPECT_NEAR(partial, -1.0, 1e-15);
-    for (int i : {1, 2, 7, 8}) EXPECT_EQ(WGT.WDX(i), 0.0) << "flat part of the step: column " << i;
-}
-
-// The vertical boxes start at the interface; the last one lies beyond the
-// bottom, where g_y vanishes, with or without a film.
-TEST_F(CurrentWeightTables, VerticalBoxIntegrals) {
-    const short NYSI = GRD.NYSI, JSURF = GRD.JSURF;
-    double sum = 0.0, yt = GRD.Y(JSURF);
-    for (int j = 1; j <= NYSI; ++j) {
-        const double yb = j == NYSI ? GRD.Y(GRD.JBOT) : (GRD.Y(JSURF + j - 1) + GRD.Y(JSURF + j)) / 2;
-        EXPECT_NEAR(WGT.WBY(j), -gy.integral(yt, yb), 1e-15) << "row " << j;
-        EXPECT_GE(WGT.WBY(j), 0.0) << "row " << j;
-        sum += WGT.WBY(j);
-        yt = yb;
-    }
-    EXPECT_NEAR(sum, (gy.B - gy.A) / 2, 1e-15);
-
-    double partial = 0.0;
-    for (int j = 1; j <= NYSI - 1; ++j) {
-        partial += WGT.WDY(j);
-        EXPECT_NEAR(partial, gy.g(GRD.Y(JSURF)) - gy.g(GRD.Y(JSURF + j)), 1e-15) << "up to row " << j;
-    }
-    EXPECT_NEAR(partial, -1.0, 1e-15);
-
-    const CurrentWeights bulk = WGT;
-    SCL.LSOI = true;
-    WNRM();
-    for (int j = 1; j <= NYSI; ++j) EXPECT_EQ(WGT.WBY(j), bulk.WBY(j)) << "row " << j << " with a film";
 }

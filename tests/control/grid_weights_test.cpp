@@ -215,11 +215,13 @@ TEST_F(OneDimWeights, PotentialStepsOverTheGridAndInTheChannelWindow) {
 }
 
 TEST_F(OneDimWeights, VerticalLinksWeightedByTheirShareOfTheDrainCurrent) {
-    // Reference current 2: weight 10 per unit of |WDY WBX J|. Links outside the
-    // window columns 2 .. 4 or in the last vertical row 3 carry 100 unseen.
-    const double wbx[] = {-0.25, -0.5, -1, -0.5, -0.25, 0}, wdy[] = {0.25, 0.5, 0.25};
-    for (int i = 1; i <= 6; ++i) WGT.WBX(i) = wbx[i - 1];
-    for (int r = 1; r <= 3; ++r) WGT.WDY(r) = wdy[r - 1];
+    // Reference current 2: weight 10 per unit of the link's drain current, its
+    // drop of the drain weight (1 + g_x)(-g_y) times the box width (1 for the
+    // columns 3 and 4) times J. Links outside the window columns 2 .. 4 or in
+    // the last vertical row 3 carry 100 unseen.
+    const double gx[] = {-1, -1, 0, -0.5, 0, 0}, gy[] = {-1, -0.75, -0.25, 0};
+    for (int i = 1; i <= 6; ++i) WGT.GX(i) = gx[i - 1];
+    for (int r = 1; r <= 4; ++r) WGT.GY(r) = gy[r - 1];
     SIM.CURD(1) = -2;
     store_currents(SJTN, {{3, 1, -0.1}, {4, 2, 0.3}, {1, 1, 100}, {5, 2, 100}, {2, 3, 100}});
     weights(true);
@@ -236,11 +238,12 @@ TEST_F(OneDimWeights, VerticalLinksWeightedByTheirShareOfTheDrainCurrent) {
 }
 
 TEST_F(OneDimWeights, LateralLinksWeightedByTheirShareOfTheDrainCurrent) {
-    // Weight 10 per unit of |WBY WDX J| on the lateral links of intervals 2 .. 3;
-    // links of interval 1 or 4 or in the last continuity row carry 100 unseen.
-    const double wby[] = {0.5, 1, 1, 0.5};
-    for (int r = 1; r <= 4; ++r) WGT.WBY(r) = wby[r - 1];
-    for (int i = 1; i <= 5; ++i) WGT.WDX(i) = 0.5;
+    // Weight 10 per unit of the link's drain current on the lateral links of
+    // intervals 2 .. 3: the drop 0.5 of g_x times -g_y = 1 times the face (0.5
+    // at the interface and the last row, 1 between) times J. Links of interval 1
+    // or 4 or in the last continuity row carry 100 unseen.
+    for (int r = 1; r <= 4; ++r) WGT.GY(r) = -1;
+    for (int i = 1; i <= 6; ++i) WGT.GX(i) = -0.5 * i;
     SIM.CURD(1) = 2;
     store_currents(SJLN, {{3, 1, -0.2}, {2, 3, 0.2}, {1, 1, 100}, {4, 1, 100}, {2, 4, 100}});
     weights(true);

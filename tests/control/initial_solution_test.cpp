@@ -262,7 +262,7 @@ TEST_F(Device, ContactPotentialsFromGivenDensities) {
 }
 
 // The substrate row: equilibrium value, absent for a film, or moved by the
-// bulk-resistance drop with the column shifted by the hole-resistance fraction.
+// bulk-resistance drop, the interior left as it is.
 TEST_F(Device, SubstrateRowAndBulkResistance) {
     enum Expect { EQUILIBRIUM, NONE, SHIFTED };
     struct Case {
@@ -310,18 +310,12 @@ TEST_F(Device, SubstrateRowAndBulkResistance) {
         const double target = std::min(source - 4.0, 0.02 * c.rb - 1.0 - 8.0);
         const double delta = target - contact;
         expect_close(P(1, JBOT), target, c.what);
-        // Uniform CP: the shift grows linearly with depth.
-        for (int j = JSURF + 1; j <= JBOT - 1; ++j) {
-            expect_close(P(8, j), 0.5 + delta * GRD.Y(j) / GRD.Y(JBOT), c.what);
-            expect_close(P(1, j), 0.5 + delta * GRD.Y(j) / GRD.Y(JBOT), c.what);
-        }
+        // Only the contact row moves; the interior keeps its values.
+        for (int j = JSURF + 1; j <= JBOT - 1; ++j)
+            for (int i : {1, 5, 8}) EXPECT_EQ(P(i, j), 0.5) << c.what << ": interior node " << i << ", " << j;
         EXPECT_EQ(P(8, JSURF), 0.5) << c.what << ": the interface row stays";
         EXPECT_EQ(P(1, JSURF), source) << c.what << ": the source contact stays";
-        // Column 5: resistance of each interval with the holes of its lower node.
-        const double h[4] = {0.1 / (0.1 + NI), 0.2 / (0.4 + NI), 0.5 / (1.0 + NI), 1.2 / (4.0 + NI)};
-        const double total = h[0] + h[1] + h[2] + h[3];
-        expect_close(P(5, JSURF + 1), 0.5 + delta * h[0] / total, c.what);
-        expect_close(P(5, JSURF + 3), 0.5 + delta * (h[0] + h[1] + h[2]) / total, c.what);
+        expect_close(P(8, JBOT), target, c.what);
         expect_close(P(5, JBOT), contact + delta, c.what);
     }
 }

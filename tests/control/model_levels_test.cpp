@@ -137,8 +137,8 @@ TEST(CoupledIteration, CompactionKeepsTheSolutionFirstAndTheCoefficients) {
     // The current weights belong to the last grid.
     const CurrentWeights used = WGT;
     WNRM();
-    for (int i = 1; i <= GRD.NX; ++i) EXPECT_EQ(used.WBX(i), WGT.WBX(i)) << "column " << i;
-    for (int j = 1; j <= GRD.NYSI; ++j) EXPECT_EQ(used.WBY(j), WGT.WBY(j)) << "row " << j;
+    for (int i = 1; i <= GRD.NX; ++i) EXPECT_EQ(used.GX(i), WGT.GX(i)) << "column " << i;
+    for (int j = 1; j <= GRD.NYSI; ++j) EXPECT_EQ(used.GY(j), WGT.GY(j)) << "row " << j;
 }
 
 // The non-empty records of the reference file from the first one containing `from`.
@@ -251,13 +251,13 @@ TEST(CoupledIteration, SeriesResistancesSettleAtTheirVoltageDrops) {
 
 // A point whose iteration never rejects an extrapolation right after a
 // correction of the contact voltages is not touched by the withdrawal of such
-// a correction: it keeps the current it had before (1.9125680763415386E-04 A
+// a correction: it keeps the current it had before (1.9143426143616312E-04 A
 // after the two-dimensional level), to rounding.
 TEST(CoupledIteration, SeriesResistanceCaseWithoutRejectedCorrectionKeepsItsCurrent) {
     Device dev(with_series_resistances("5", "0.1"));
     solve_first_point(dev, 0.1);
     ASSERT_EQ(SIM.IERR, 0);
-    const double before = 1.9125680763415386e-04;
+    const double before = 1.9143426143616312e-04;
     EXPECT_NEAR(Device::drain_current(), before, 1e-9 * before);
 }
 
