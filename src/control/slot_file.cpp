@@ -4,11 +4,14 @@
 // a system call. Every failure of the file ends the run with a message naming
 // the file and the reason (std::runtime_error, reported by the program driver).
 #include <fcntl.h>
+#include <setjmp.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -58,14 +61,12 @@ off_t record_offset(int K) {
     return static_cast<off_t>(K - 1) * static_cast<off_t>(slots.record_bytes);
 }
 
-// Makes room for at least `count` records: the file is extended, its space
-// reserved, and mapped in steps of at least NSLOTS records, so that a full
-// disk is reported here and never later as a fault of the mapping.
-void reserve_records(int count) {
+// Maps at least the first `count` records of the file, in steps of at least
+// NSLOTS records (the mapping may reach beyond the end of the file, which ends
+// at its last assigned record).
+void map_records(int count) {
     if (count <= slots.mapped) return;
     const int capacity = std::max({count, 2 * slots.mapped, static_cast<int>(NSLOTS)});
-    const int err = ::posix_fallocate(slots.fd, 0, capacity * static_cast<off_t>(slots.record_bytes));
-    if (err != 0) fail("cannot extend the file to " + record_name(count), std::strerror(err));
     if (slots.map != nullptr && ::munmap(slots.map, slots.mapped * slots.record_bytes) != 0)
         fail_system("cannot unmap");
     slots.map = nullptr;
@@ -78,6 +79,41 @@ void reserve_records(int count) {
 }
 
 char* record_bytes(int K) { return slots.map + record_offset(K); }
+
+// A record the file cannot back (a full disk, an I/O error) shows as a bus
+// error on the access to the mapping; while a record is copied, the handler
+// returns to the copy, which then fails with a message instead of the crash.
+sigjmp_buf copy_fault;
+volatile std::sig_atomic_t copying = 0;
+
+extern "C" void on_bus_error(int signal_number) {
+    if (copying) siglongjmp(copy_fault, 1);
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
+}
+
+void install_bus_error_handler() {
+    static bool installed = false;
+    if (installed) return;
+    struct sigaction action {};
+    action.sa_handler = on_bus_error;
+    action.sa_flags = SA_NODEFER;  // the signal stays deliverable after the return to the copy
+    sigemptyset(&action.sa_mask);
+    if (::sigaction(SIGBUS, &action, nullptr) != 0) fail_system("cannot guard the mapping");
+    installed = true;
+}
+
+// Copies n bytes to or from a record; false when the file could not back it.
+bool guarded_copy(void* to, const void* from, std::size_t n) {
+    if (sigsetjmp(copy_fault, 0) != 0) {
+        copying = 0;
+        return false;
+    }
+    copying = 1;
+    std::memcpy(to, from, n);
+    copying = 0;
+    return true;
+}
 
 // Refuses a transfer of N elements between A and the file that cannot fit.
 void check_count(const char* what, const Arr1<double>& A, short N) {
@@ -110,6 +146,7 @@ void SLTOPN(int M) {
     slots.record_words = M;
     slots.record_bytes = static_cast<std::size_t>(M) * sizeof(double);
     slots.records = 0;
+    install_bus_error_handler();
 }
 
 void SLTDEL() {
@@ -130,21 +167,26 @@ void SLTPUT(Arr1<double> A, int& K, short N) {
     if (N <= 0) return;
     check_count("write", A, N);
     if (K == -1) {
-        // A new record, of the full fixed length whatever count is stored in it.
+        // A new record: the file grows by one full record, whatever count is
+        // stored in it.
         const int next = slots.records + 1;
         if (next > std::numeric_limits<short>::max())
             fail("write", "the record counter is exhausted");
-        reserve_records(next);
+        if (::ftruncate(slots.fd, record_offset(next + 1)) != 0)
+            fail_system("cannot extend the file to", next);
+        map_records(next);
         slots.records = static_cast<short>(next);
         K = next;
     }
     check_record("write", K);
-    std::memcpy(record_bytes(K), A.data(), static_cast<std::size_t>(N) * sizeof(double));
+    if (!guarded_copy(record_bytes(K), A.data(), static_cast<std::size_t>(N) * sizeof(double)))
+        fail("cannot write " + record_name(K), "the file cannot hold it (no space left or I/O error)");
 }
 
 void SLTGET(Arr1<double> A, const int& K, short N) {
     if (N <= 0) return;
     check_count("read", A, N);
     check_record("read", K);
-    std::memcpy(A.data(), record_bytes(K), static_cast<std::size_t>(N) * sizeof(double));
+    if (!guarded_copy(A.data(), record_bytes(K), static_cast<std::size_t>(N) * sizeof(double)))
+        fail("cannot read " + record_name(K), "the file cannot deliver it (truncated or I/O error)");
 }

@@ -191,6 +191,21 @@ TEST_F(SlotFile, FailuresNameFileAndReason) {
               std::string::npos);
 }
 
+// A record the file no longer backs (the file cut short behind the program's
+// back, as a full disk or an I/O error would leave it) fails with a message,
+// not with a crash.
+TEST_F(SlotFile, RecordsTheFileCannotBackFailWithAMessage) {
+    auto a = tagged(1, M);
+    SLTPUT(view(a), KSLOT(SCN), M);
+    std::filesystem::resize_file(slot_file_path(), 0);
+    std::vector<double> b(M);
+    const std::string message = failure_of([&] { SLTGET(view(b), KSLOT(SCN), M); });
+    EXPECT_NE(message.find(slot_file_path().string()), std::string::npos) << message;
+    EXPECT_NE(message.find("cannot read record 1"), std::string::npos) << message;
+    EXPECT_NE(failure_of([&] { SLTPUT(view(a), KSLOT(SCN), M); }).find("cannot write record 1"),
+              std::string::npos);
+}
+
 // A file that cannot be created: a directory stands where the file should be.
 TEST(SlotFileCreate, FailureNamesFileAndReason) {
     const std::filesystem::path path = slot_file_path();
