@@ -267,17 +267,17 @@ TEST(BidiagonalSweep, EqualsPlainRecurrence) {
 // A matrix of independent rows laid end to end (the zero coupling at every row
 // end) is solved row by row side by side; the result is exactly that of the
 // five steps of the twisted solve written with plain recurrences, wherever the
-// meeting row falls: inside a row, at a row start, in the first row.
+// meeting row falls: inside a row or at a row start.
 TEST(TwistedTridiagonal, RowsSideBySideEqualThePlainTwistedSolve) {
     struct Case {
         const char* what;
         int rows, L;
     };
     const Case cases[] = {
-        {"12 rows of 7: meeting index 43 inside row 7", 12, 7},
+        {"11 rows of 7: meeting index 39 inside row 6", 11, 7},
         {"10 rows of 5: meeting index 26 at the start of row 6", 10, 5},
-        {"9 rows of 66: odd row count, the unequal half", 9, 66},
-        {"8 rows of 2: shortest rows", 8, 2},
+        {"9 rows of 66: meeting index 298 inside row 5", 9, 66},
+        {"8 rows of 2: shortest rows, meeting index 9 at the start of row 5", 8, 2},
     };
     std::mt19937 rng(17);
     std::uniform_real_distribution<double> u(-1.0, 1.0), margin(0.1, 1.0);
