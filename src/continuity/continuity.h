@@ -3,7 +3,6 @@
 // systems.
 #pragma once
 
-#include <string_view>
 
 #include "run/arrays.h"
 

@@ -5,10 +5,8 @@
 #include <eigen3/Eigen/Dense>
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <limits>
 #include <random>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
