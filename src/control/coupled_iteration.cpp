@@ -140,6 +140,7 @@ void SUB02I(bool LCOMP, bool LCOEF, short KPASS) {
     bool force = true;       // the next Poisson step solves whatever its residual
     for (;;) {
         ++SIM.ITER;
+        ++SIM.POINTIT;
         update_coefficients(KPASS);
         if (SIM.LEVEL == 5) {
             // Carrier temperatures updated: iterate at the avalanche level only if they moved.

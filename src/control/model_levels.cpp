@@ -109,17 +109,6 @@ bool prepare_adapted_grid() {
     return true;
 }
 
-// Boundary values for the gate voltage of the next threshold step.
-void apply_threshold_step() {
-    const short npsi = static_cast<short>(GRD.NPSI);
-    SLTGET(work_section(1), KSLOT(SPSI), static_cast<short>(GRD.NXNY));
-    SLTGET(work_section(2), KSLOT(SCN), npsi);
-    SLTGET(work_section(3), KSLOT(SCP), npsi);
-    SLTGET(work_section(4), KSLOT(SDON), npsi);
-    SLTGET(work_section(5), KSLOT(SACC), npsi);
-    CCNET(work_section(4), work_section(4), work_section(5));
-    BNDVAL(work_section(1), work_section(2), work_section(3), work_section(4), false);
-}
 
 }  // namespace
 
@@ -131,6 +120,17 @@ double run_elapsed_seconds() {
 
 void write_progress_line(std::string_view TEXT) {
     write_records(CH_REFERENCE, "(/1X,F9.3,1X,A)", {run_elapsed_seconds(), TEXT});
+}
+
+void set_boundary_values() {
+    const short npsi = static_cast<short>(GRD.NPSI);
+    SLTGET(work_section(1), KSLOT(SPSI), static_cast<short>(GRD.NXNY));
+    SLTGET(work_section(2), KSLOT(SCN), npsi);
+    SLTGET(work_section(3), KSLOT(SCP), npsi);
+    SLTGET(work_section(4), KSLOT(SDON), npsi);
+    SLTGET(work_section(5), KSLOT(SACC), npsi);
+    CCNET(work_section(4), work_section(4), work_section(5));
+    BNDVAL(work_section(1), work_section(2), work_section(3), work_section(4), false);
 }
 
 void write_grid_summary() {
@@ -195,7 +195,7 @@ void SUB02B() {
         adaptions = MAXADAPT + 1;
         THRES(IPREV, THDONE);
         if (THDONE) break;
-        apply_threshold_step();
+        set_boundary_values();
     }
     ++SIM.NBIAS;
     SIM.CURD1D = SIM.CURD(1);

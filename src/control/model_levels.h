@@ -54,6 +54,10 @@ void write_iteration_line(short KIT);
 // and the residual, the continuity updates and the change of the
 // series-resistance corrections are within the tolerance.
 bool iteration_converged();
+// Boundary values of the present voltages (for the next threshold step, or a
+// raised contact voltage) on the solution of the slot file: its potential,
+// carrier densities and net doping are loaded into sections 1 to 4.
+void set_boundary_values();
 // Rebuilds the slot file with the potential, the carrier densities and the
 // dopants and, without LCOEF, the Poisson coefficients; every other slot is dropped.
 void compact_slot_file(bool LCOEF);

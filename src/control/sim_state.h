@@ -8,6 +8,7 @@ struct SimState {
     short IERR = 0;           // stop code of the current bias point
     short LEVEL = 0;          // model level being solved, 1..5
     short ITER = 0;           // iteration counter of the coupled iteration
+    int POINTIT = 0;          // coupled iterations of the current bias point, all levels
     Vec1<double, 2> CURD{};   // drain-current components per carrier (units of I0)
     Vec1<double, 2> CURB{};   // bulk-current components per carrier
     double DVD = 0.0, DVS = 0.0;    // series-resistance corrections of drain and source

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "control/capacitance.h"
 #include "control/grid_weights.h"
 #include "control/initial_solution.h"
 #include "control/model_levels.h"
@@ -64,18 +65,26 @@ bool advance_voltages(StepCounters& n) {
     return n.bulk < st.NB.v;
 }
 
-// Solves one bias point up to the requested model level and reports it, also
-// after an error.
+BiasPointObserver observer;
+
+// Solves one bias point up to the requested model level, with the capacitance
+// matrix when its report is on, and reports it, also after an error.
 void solve_bias_point() {
     const short MO = PAR.OP.MO.v;
+    if (observer.begin) observer.begin();
+    SIM.POINTIT = 0;
     if (SIM.IERR == 0) SUB02B();
     if (MO >= 3 && SIM.IERR == 0) SUB02C();
     if (MO >= 4 && SIM.IERR == 0) SUB02D();
+    if (PAR.BI.capacitance) SUB02G();
     SUB02F();
+    if (observer.end) observer.end();
     flush_channels();
 }
 
 }  // namespace
+
+void set_bias_point_observer(BiasPointObserver o) { observer = o; }
 
 void SUB02A() {
     write_records(CH_REFERENCE, "(/1X,F9.3,1X,A/)", {run_elapsed_seconds(), "INITIAL PROCESSING"});

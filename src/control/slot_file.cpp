@@ -183,6 +183,14 @@ void SLTPUT(Arr1<double> A, int& K, short N) {
         fail("cannot write " + record_name(K), "the file cannot hold it (no space left or I/O error)");
 }
 
+short SLTNUM() { return slots.records; }
+
+void SLTCUT(short N) {
+    if (slots.fd < 0 || N < 0 || N >= slots.records) return;
+    if (::ftruncate(slots.fd, record_offset(N + 1)) != 0) fail_system("cannot shorten the file to", N);
+    slots.records = N;
+}
+
 void SLTGET(Arr1<double> A, const int& K, short N) {
     if (N <= 0) return;
     check_count("read", A, N);

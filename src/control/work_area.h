@@ -44,6 +44,12 @@ Arr1<double> work_span(int start, int count);
 void SLTPUT(Arr1<double> A, int& K, short N);
 // Loads A(1..N) from record K of the slot file; N <= 0 loads nothing.
 void SLTGET(Arr1<double> A, const int& K, short N);
+// Number of records assigned since the slot file was opened.
+short SLTNUM();
+// Gives back the records after the first N, to which no slot may refer any
+// more: the file is shortened and the next slot without a record gets record
+// N + 1. Nothing happens when N is not below the number of records.
+void SLTCUT(short N);
 // Creates the slot file with records of M double words (deleting one still
 // open) and restarts the record count.
 void SLTOPN(int M);

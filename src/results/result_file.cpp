@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "control/interpolation.h"
 #include "control/sim_state.h"
 #include "control/work_area.h"
 #include "grid/grid.h"
 #include "input/params.h"
 #include "physics/scaling.h"
 #include "results/fortran_records.h"
+#include "results/physical_fields.h"
 #include "run/run.h"
 
 namespace fs = std::filesystem;
@@ -25,14 +25,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr double Q_OVER_EPS0 = 1.8095270716494136E-06;  // q / eps0 (V cm)
-
-// Whether slot entry k holds an array.
-bool present(int k) { return KSLOT(k) != -1; }
-
-// Every one of the first n elements of A times the factor f.
-void scale(Arr1<double> A, int n, double f) {
-    for (int k = 1; k <= n; ++k) A(k) *= f;
-}
 
 // Flatband voltage (V): the flatband parameter less the shift of the uniform
 // interface charge across the gate insulator.
@@ -42,70 +34,29 @@ double flatband_voltage() {
                                           (SCL.L0 * PAR.DE.T.v) / PAR.DE.I.v;
 }
 
-// Mobility of carrier c (lateral slot `lateral`, transversal slot `lateral` + 2)
-// in cm^2/Vs, as two records. With carrier temperatures (model HOT) the stored
-// mobility is divided by the carrier's normalised temperature. Without a
-// transversal mobility the lateral one is written twice.
-void mobility_records(RecordWriter& w, int c, Arr1<double> BUF, Arr1<double> SCR) {
-    const short NPC = SIM.NPC;
-    const int lateral = SMLN + c - 1, transversal = SMTN + c - 1, temperature = STN + c - 1;
-    const bool hot = PAR.OP.MO.v == 5 && present(temperature);
-    if (hot) SLTGET(SCR, KSLOT(temperature), NPC);
-    auto load = [&](int slot) {
-        SLTGET(BUF, KSLOT(slot), NPC);
-        if (hot)
-            for (int k = 1; k <= NPC; ++k) BUF(k) /= SCR(k);
-        scale(BUF, NPC, SCL.L0 * SCL.L0 / SCL.UT);
-    };
-    load(lateral);
-    w.record().reals(Arr1<double>(BUF.data(), NPC));
-    if (present(transversal)) load(transversal);
-    w.record().reals(Arr1<double>(BUF.data(), NPC));
-}
-
-// Current densities of carrier c (A/cm^2), lateral and transversal, moved from
-// the links between the nodes onto the nodes.
-void current_records(RecordWriter& w, int c, Arr1<double> BUF, Arr1<double> SCR) {
-    const short NX = GRD.NX, NYC = SIM.NYC, NPC = SIM.NPC;
-    const double s = PAR.DE.C.v;
-    const double f = (c == 1 ? s : -s) * QELEM * SCL.C0 * SCL.L0;
-    const Arr2<double> A(BUF.data(), NX, NYC), B(SCR.data(), NX, NYC);
-    const Arr1<double> nodes(BUF.data(), NPC);
-
-    SLTGET(SCR, KSLOT(SJLN + c - 1), static_cast<short>(NPC - 1));
-    INTERX(A, B, NX, NYC, 0);
-    scale(nodes, NPC, f);
-    w.record().reals(nodes);
-
-    // Above the first row is the insulator: from model AVL on in a bulk device
-    // the first row gets no transversal current, the last copies its link.
-    const short mode = SCL.LSOI || PAR.OP.MO.v <= 3 ? 0 : 2;
-    SLTGET(SCR, KSLOT(SJTN + c - 1), static_cast<short>(NPC - NX));
-    INTERY(A, B, NX, NYC, mode);
-    scale(nodes, NPC, f);
-    w.record().reals(nodes);
-}
-
-// Records of carrier c: density (cm^-3), mobilities and current densities.
+// Records of carrier c: density (cm^-3), lateral and transversal mobility
+// (cm^2/Vs), lateral and transversal current density (A/cm^2).
 void carrier_records(RecordWriter& w, int c, Arr1<double> density, Arr1<double> BUF,
                      Arr1<double> SCR) {
     const short NPC = SIM.NPC;
+    const Arr1<double> nodes(BUF.data(), NPC);
     w.record();
     for (int k = 1; k <= NPC; ++k) w.real(density(k) * SCL.C0);
-    mobility_records(w, c, BUF, SCR);
-    current_records(w, c, BUF, SCR);
+    for (bool transversal : {false, true}) {
+        carrier_mobility(c, transversal, BUF, SCR);
+        w.record().reals(nodes);
+    }
+    for (bool transversal : {false, true}) {
+        carrier_current(c, transversal, BUF, SCR);
+        w.record().reals(nodes);
+    }
 }
 
 // A slot array of NPC values times f as one record; an absent slot stands for
 // the value `absent` everywhere.
 void slot_record(RecordWriter& w, int slot, double f, double absent, Arr1<double> BUF) {
-    const short NPC = SIM.NPC;
-    if (present(slot))
-        SLTGET(BUF, KSLOT(slot), NPC);
-    else
-        for (int k = 1; k <= NPC; ++k) BUF(k) = absent;
-    scale(BUF, NPC, f);
-    w.record().reals(Arr1<double>(BUF.data(), NPC));
+    scaled_slot(slot, f, absent, BUF);
+    w.record().reals(Arr1<double>(BUF.data(), SIM.NPC));
 }
 
 // Appends one group of records to the result file with a single write; the

@@ -146,6 +146,16 @@ void capacitance_report() {
     }
 }
 
+// The quantity whose iteration diverged at stop code 2 to 5, else empty.
+std::string_view diverging_quantity(short code) {
+    switch (code) {
+        case 2: case 4: return "DRAIN CURRENT";
+        case 3: return "THRESHOLD VOLTAGE";
+        case 5: return "CARRIER TEMPERATURE";
+        default: return {};
+    }
+}
+
 // Messages of a bias point that ended with a stop code, on both report files.
 void stop_messages() {
     const short code = SIM.IERR;
@@ -157,13 +167,8 @@ void stop_messages() {
     }
     if (code < 2) return;
     write_records(CH_LISTING, "(//10X,'*** CALCULATION STOPPED')");
-    std::string_view what;
-    switch (code) {
-        case 2: case 4: what = "DRAIN CURRENT"; break;
-        case 3: what = "THRESHOLD VOLTAGE"; break;
-        case 5: what = "CARRIER TEMPERATURE"; break;
-        default: return;
-    }
+    const std::string_view what = diverging_quantity(code);
+    if (what.empty()) return;
     constexpr std::string_view diverge = "(10X,'*** ITERATION FOR THE ',A,' SEEMS TO DIVERGE')";
     write_records(CH_REFERENCE, diverge, {what});
     write_records(CH_LISTING, diverge, {what});
@@ -178,6 +183,15 @@ double elapsed_seconds() {
 }
 
 }  // namespace
+
+std::string stop_text(short code) {
+    if (code == 1) return "DOPING PROFILE INCONSISTENT";
+    const std::string_view what = diverging_quantity(code);
+    if (what.empty()) return {};
+    std::string text = "ITERATION FOR THE " + std::string(what) + " SEEMS TO DIVERGE";
+    if (code == 2) text += "; CYCLE LIMIT REACHED";
+    return text;
+}
 
 void SUB02F() {
     load_solution();

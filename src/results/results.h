@@ -2,6 +2,7 @@
 // header page and the tables of the distributions selected for output.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "grid/grid.h"
@@ -27,6 +28,10 @@ void PRARAY(short N1, short N2, Arr1<double> A, std::string_view TITLE, std::str
 // solution from the slot file into work-area sections 1-5 (potential, carrier
 // densities, donors, acceptors); sections 6-10 are used as print buffer and work.
 void SUB02F();
+
+// The stop message of a bias point that ended with stop code `code` (1 to 5),
+// as one line; empty for 0.
+std::string stop_text(short code);
 
 // Coordinate tables of the grid in micrometres, row and column labels of the tables.
 struct Coordinates {

@@ -143,6 +143,29 @@ TEST_F(SlotFile, DeletedBySltdel) {
     SLTDEL();  // closing a closed file is harmless
 }
 
+// Records given back by SLTCUT are gone from the file and assigned afresh;
+// the records before them keep their arrays.
+TEST_F(SlotFile, CutRecordsAreReused) {
+    auto a = tagged(1, M), b = tagged(2, M), c = tagged(3, M);
+    SLTPUT(view(a), KSLOT(SCN), M);
+    const short kept = SLTNUM();
+    SLTPUT(view(b), KSLOT(SUPD1), M);
+    SLTPUT(view(b), KSLOT(SUPD2), M);
+    EXPECT_EQ(SLTNUM(), 3);
+    SLTCUT(kept);
+    EXPECT_EQ(SLTNUM(), 1);
+    EXPECT_EQ(std::filesystem::file_size(slot_file_path()), 1u * M * sizeof(double));
+    EXPECT_NE(failure_of([&] { SLTGET(view(b), KSLOT(SUPD1), M); }), "");
+    int fresh = -1;
+    SLTPUT(view(c), fresh, M);
+    EXPECT_EQ(fresh, 2);
+    std::vector<double> back(M);
+    SLTGET(view(back), KSLOT(SCN), M);
+    EXPECT_EQ(back, a);
+    SLTCUT(5);  // beyond the records: nothing happens
+    EXPECT_EQ(SLTNUM(), 2);
+}
+
 // The largest grid array, 66 x 66 = 4356 elements, in one record.
 TEST(SlotFileLarge, FullGridArray) {
     const int n = 66 * 66;

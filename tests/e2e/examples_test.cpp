@@ -34,8 +34,9 @@ std::string read_file(const fs::path& p) {
     return s.str();
 }
 
-// Runs the program on examples/STEM.deck in a fresh directory of its own.
-DeckRun run_deck(const std::string& stem) {
+// Runs the program on examples/STEM.deck, or on DECK in its place when given,
+// in a fresh directory of its own.
+DeckRun run_deck(const std::string& stem, const std::string& deck = "") {
     static int serial = 0;
     const fs::path dir = fs::temp_directory_path() / ("kalotra-examples-" + stem + "-" +
                                                       std::to_string(::getpid()) + "-" +
@@ -43,7 +44,8 @@ DeckRun run_deck(const std::string& stem) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     const fs::path examples = fs::path(KALOTRA_SOURCE_DIR) / "examples";
-    fs::copy_file(examples / (stem + ".deck"), dir / (stem + ".deck"));
+    if (deck.empty()) fs::copy_file(examples / (stem + ".deck"), dir / (stem + ".deck"));
+    else std::ofstream(dir / (stem + ".deck"), std::ios::binary) << deck;
     if (fs::exists(examples / (stem + ".dop")))  // the doping file the deck reads
         fs::copy_file(examples / (stem + ".dop"), dir / (stem + ".dop"));
     const std::string cmd = "cd '" + dir.string() + "' && '" KALOTRA_BINARY "' " + stem +
@@ -199,6 +201,7 @@ const DeckCase kDecks[] = {
     {"pmos_hot", MHOT, 1, false, false, {"HOLE CONCENTRATION", "HOLE TEMPERATURE"}},
     {"nmos_drain_sweep", M2D, 7, false, false, {}},
     {"nmos_gate_sweep", M2D, 7, false, false, {}},
+    {"nmos_cv", M2D, 11, false, false, {}},
     {"nmos_subthreshold", M2D, 4, false, false, {}},
     {"soi_2d", M2D, 1, true, false, {"ELECTRON CONCENTRATION"}},
     {"nmos_implant", M2D, 1, false, true, {"ELECTRON CONCENTRATION"}},
@@ -537,3 +540,58 @@ TEST(ExamplePhysics, AvalancheBulkCurrentGrowsWithTheDrainVoltage) {
 }
 
 }  // namespace
+
+namespace {
+
+// The lines of a listing without the page headers (their time stamps), the
+// echo of the BIAS statement, the blank lines and the capacitance report.
+std::vector<std::string> without_capacitance_report(const std::string& listing) {
+    std::vector<std::string> kept;
+    for (const std::string& l : lines(listing))
+        if (!trim(l).empty() && !contains(l, "KALOTRA 4.0") && !contains(l, "BIAS ") &&
+            !contains(l, "CAPACITY  "))
+            kept.push_back(l);
+    return kept;
+}
+
+// The deck of examples/STEM.deck with the capacitance report of all contacts.
+std::string with_capacitance_report(const std::string& stem) {
+    std::string out;
+    for (const std::string& l :
+         lines(read_file(fs::path(KALOTRA_SOURCE_DIR) / "examples" / (stem + ".deck"))))
+        out += l + (l.rfind("BIAS", 0) == 0 ? " JC=A VI=0.01\n" : "\n");
+    return out;
+}
+
+}  // namespace
+
+// The extra solutions of the capacitance report leave the bias points as they
+// were: the listing is that of the run without the report, at every model
+// level, for both channel types and with a film; a film device has no
+// substrate row or column.
+TEST(ExamplePhysics, CapacitanceReportChangesNothingElse) {
+    for (const char* stem : {"nmos_2d", "nmos_threshold", "nmos_avl", "pmos_hot", "soi_2d"}) {
+        SCOPED_TRACE(stem);
+        const DeckRun off = run_deck(stem);
+        const DeckRun on = run_deck(stem, with_capacitance_report(stem));
+        ASSERT_EQ(on.status, 0) << on.out;
+        EXPECT_EQ(without_capacitance_report(on.listing), without_capacitance_report(off.listing));
+        const BiasPoint p = bias_points(on.listing).front();
+        EXPECT_GT(p.value("CAPACITY  S/G"), 0.0);
+        if (std::string(stem) == "soi_2d") {
+            EXPECT_EQ(p.value("CAPACITY  B/G"), 0.0);
+        }
+    }
+}
+
+// The C-V example goes from accumulation, where the gate charge is mirrored in
+// the substrate, to inversion, where source and drain supply it.
+TEST(ExamplePhysics, CapacitanceFollowsTheGateFromSubstrateToChannel) {
+    const std::vector<BiasPoint> points = bias_points(run_deck("nmos_cv").listing);
+    ASSERT_EQ(points.size(), 11u);
+    auto channel = [](const BiasPoint& p) {
+        return p.value("CAPACITY  S/G") + p.value("CAPACITY  D/G");
+    };
+    EXPECT_GT(points.front().value("CAPACITY  B/G"), 5.0 * channel(points.front()));
+    EXPECT_GT(channel(points.back()), 100.0 * points.back().value("CAPACITY  B/G"));
+}

@@ -5,10 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -34,6 +36,28 @@ std::string read_file(const fs::path& p) {
 
 void write_file(const fs::path& p, const std::string& text) {
     std::ofstream(p, std::ios::binary) << text;
+}
+
+// A sweep of 441 bias points at model level `model`, long enough to be interrupted.
+std::string long_sweep(const std::string& model) {
+    return "LONG SWEEP\n"
+           "DEVICE C=N L=1E-4 T=2E-6 W=1E-3\n"
+           "PROFILE NB=1E16 NS=1E20 TE=950 TI=1800\n"
+           "BIAS UD=0.1 UG=0\n"
+           "STEP DG=0.1 NG=20 DD=0.1 ND=20\n"
+           "OP MODEL=" + model + "\n"
+           "EN\n";
+}
+
+// Starts the program on `deck` in `dir` without waiting for it, its scratch
+// files in `tmp` unless that is empty; returns the child's process id.
+pid_t start_program(const fs::path& dir, const char* deck, const fs::path& tmp) {
+    const pid_t child = fork();
+    if (child != 0) return child;
+    if (!tmp.empty()) ::setenv("TMPDIR", tmp.c_str(), 1);
+    if (::chdir(dir.c_str()) != 0) _exit(127);
+    ::execl(KALOTRA_BINARY, KALOTRA_BINARY, deck, static_cast<char*>(nullptr));
+    _exit(127);
 }
 
 // A fresh directory per test, removed afterwards.
@@ -209,24 +233,11 @@ TEST_F(Program, ArbitraryBytesNeverCrashTheReader) {
 
 TEST_F(Program, InterruptedRunKeepsItsReportsAndLeavesNoScratchFiles) {
     // A long avalanche sweep, interrupted once its slot file exists.
-    write_file(dir / "long.deck",
-               "LONG SWEEP\n"
-               "DEVICE C=N L=1E-4 T=2E-6 W=1E-3\n"
-               "PROFILE NB=1E16 NS=1E20 TE=950 TI=1800\n"
-               "BIAS UD=0.1 UG=0\n"
-               "STEP DG=0.1 NG=20 DD=0.1 ND=20\n"
-               "OP MODEL=AVL\n"
-               "EN\n");
+    write_file(dir / "long.deck", long_sweep("AVL"));
     const fs::path tmp = dir / "tmp";
     fs::create_directories(tmp);
-    const pid_t child = fork();
+    const pid_t child = start_program(dir, "long.deck", tmp);
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::setenv("TMPDIR", tmp.c_str(), 1);
-        if (::chdir(dir.c_str()) != 0) _exit(127);
-        ::execl(KALOTRA_BINARY, KALOTRA_BINARY, "long.deck", static_cast<char*>(nullptr));
-        _exit(127);
-    }
     auto scratch_files = [&] {
         std::size_t n = 0;
         for (const auto& e : fs::recursive_directory_iterator(tmp)) n += e.is_regular_file();
@@ -287,4 +298,111 @@ TEST_F(Program, MissingDopingFileIsNamedOnTheConsoleAndInTheReports) {
     for (const char* report : {"dop.lis", "dop.ref"})
         EXPECT_NE(read_file(dir / report).find("           cannot open doping file"), std::string::npos)
             << report;
+}
+
+TEST_F(Program, TableOfBiasPointsIsWrittenWhereTheOptionsSay) {
+    write_file(dir / "good.deck", kAccepted);
+    write_file(dir / "fort.15", kAccepted);
+    fs::create_directories(dir / "out");
+    struct Case {
+        const char* args;
+        std::vector<const char*> tables;  // the tables the run leaves, relative to dir
+    };
+    const Case cases[] = {
+        {"good.deck", {"good.csv"}},
+        {"-o out good.deck", {"out/good.csv"}},
+        {"--csv t.csv good.deck", {"t.csv"}},
+        {"--no-csv good.deck", {}},
+        {"", {}},  // the unit files only with --csv
+        {"--csv u.csv", {"u.csv"}},
+    };
+    for (const Case& c : cases) {
+        for (const char* stale : {"good.csv", "out/good.csv", "t.csv", "u.csv", "fort.csv"})
+            fs::remove(dir / stale);
+        ASSERT_EQ(run(c.args).status, 0) << c.args;
+        std::vector<std::string> found;
+        for (const auto& e : fs::recursive_directory_iterator(dir))
+            if (e.path().extension() == ".csv") found.push_back(fs::relative(e.path(), dir).string());
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, std::vector<std::string>(c.tables.begin(), c.tables.end())) << c.args;
+        for (const std::string& t : found)
+            EXPECT_EQ(read_file(dir / t).rfind("point,US_V,UG_V,UD_V,UB_V,model,", 0), 0u) << t;
+    }
+}
+
+TEST_F(Program, ProgressLineAndQuietRun) {
+    write_file(dir / "good.deck", kAccepted);
+    const Outcome progress = run("--progress good.deck");
+    ASSERT_EQ(progress.status, 0);
+    EXPECT_EQ(progress.out, "*KALOTRA* DONE\n");
+    const std::regex line(R"(\[1/1\] UG=2\.00 UD=0\.10 V  ID=\d\.\d{3}E-0\d A  2-D  \d+ it  \d+ ms\n)");
+    EXPECT_TRUE(std::regex_match(progress.err, line)) << progress.err;
+    const Outcome quiet = run("--quiet --progress good.deck");
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.out + quiet.err, "");
+    EXPECT_TRUE(fs::exists(dir / "good.lis"));
+}
+
+TEST_F(Program, UnwritableOrSharedExtraOutputsAreRefusedBeforeTheRun) {
+    write_file(dir / "good.deck", kAccepted);
+    write_file(dir / "plain", "a file, not a directory\n");
+    struct Case {
+        const char* args;
+        const char* text;  // on standard error
+    };
+    const Case cases[] = {
+        {"--csv good.lis good.deck", "good.lis is named for two outputs"},
+        {"--csv no/such/dir/t.csv good.deck", "no/such/dir/t.csv"},
+        {"--vtk plain good.deck", "cannot create field directory plain"},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = run(c.args);
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_NE(r.err.find(c.text), std::string::npos) << c.args << ": " << r.err;
+        EXPECT_FALSE(fs::exists(dir / "good.lis")) << c.args;
+        EXPECT_FALSE(fs::exists(dir / "good.ref")) << c.args;
+        EXPECT_FALSE(fs::exists(dir / "good.csv")) << c.args;
+    }
+}
+
+TEST_F(Program, FieldFilesOfEveryPointAndTheirCollection) {
+    write_file(dir / "fort.15",
+               "TWO POINTS\n"
+               "DEVICE C=N L=1E-4 T=2E-6 W=1E-3\n"
+               "PROFILE NB=1E16 NS=1E20 TE=950 TI=1800\n"
+               "BIAS UD=0.1 UG=1\n"
+               "STEP DD=0.1 ND=1\n"
+               "OP MODEL=2-D\n"
+               "EN\n");
+    ASSERT_EQ(run("--vtk fields").status, 0);
+    const std::string pvd = read_file(dir / "fields" / "fort.pvd");
+    for (const char* file : {"fort_0001.vtr", "fort_0002.vtr"}) {
+        EXPECT_NE(pvd.find(std::string("file=\"") + file + "\""), std::string::npos) << pvd;
+        EXPECT_EQ(read_file(dir / "fields" / file).find("<VTKFile type=\"RectilinearGrid\""), 22u);
+    }
+    EXPECT_NE(pvd.find("UD_V=\"0.20000000298023224\""), std::string::npos) << pvd;
+}
+
+TEST_F(Program, TableRowsAreOnDiskAsTheirPointsEnd) {
+    // A long sweep, interrupted once two points are done: their rows are whole.
+    write_file(dir / "long.deck", long_sweep("2-D"));
+    const pid_t child = start_program(dir, "long.deck", {});
+    ASSERT_GE(child, 0);
+    auto lines = [&] {
+        const std::string t = read_file(dir / "long.csv");
+        return std::count(t.begin(), t.end(), '\n');
+    };
+    for (int k = 0; k < 6000 && lines() < 3; ++k)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    const std::string table = read_file(dir / "long.csv");
+    ASSERT_GE(lines(), 3) << table;
+    EXPECT_EQ(table.back(), '\n');
+    std::istringstream in(table.substr(table.find('\n') + 1));
+    int point = 0;
+    for (std::string row; std::getline(in, row);) {
+        EXPECT_EQ(row.rfind(std::to_string(++point) + ",0,", 0), 0u) << row;
+        EXPECT_EQ(std::count(row.begin(), row.end(), ','), 17) << row;
+    }
 }

@@ -1,0 +1,80 @@
+// The writers of the bias-point exports, hooked onto the bias loop.
+#include "exports/bias_point_exports.h"
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <system_error>
+#include <vector>
+
+#include "control/simulation_phase.h"
+#include "control/sim_state.h"
+#include "exports/csv_table.h"
+#include "exports/field_files.h"
+#include "exports/node_fields.h"
+#include "exports/progress_line.h"
+#include "input/params.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What the writers keep from one bias point to the next.
+struct ExportState {
+    ExportSettings settings;
+    std::unique_ptr<CsvTable> table;
+    std::vector<CollectionEntry> collection;
+    int points = 0;
+    std::chrono::steady_clock::time_point started;
+};
+std::unique_ptr<ExportState> state;
+
+void point_begins() { state->started = std::chrono::steady_clock::now(); }
+
+// The field file of a point that ended without a stop, and the collection anew.
+void write_fields(const PointSummary& p) {
+    char name[32];
+    std::snprintf(name, sizeof name, "_%04d.vtr", p.point);
+    const std::string file = state->settings.stem + name;
+    const fs::path& dir = *state->settings.field_dir;
+    write_rectilinear_grid(dir / file, bias_point_fields());
+    state->collection.push_back({file, p});
+    write_collection(dir / (state->settings.stem + ".pvd"), state->collection);
+}
+
+void point_ends() {
+    const PointSummary p = summarize_bias_point(++state->points);
+    if (state->table) state->table->write_row(p);
+    if (state->settings.field_dir && SIM.IERR == 0) write_fields(p);
+    if (state->settings.progress) {
+        const std::chrono::duration<double, std::milli> ms =
+            std::chrono::steady_clock::now() - state->started;
+        const int total = PAR.ST.ND.v * PAR.ST.NG.v * PAR.ST.NB.v;
+        std::fprintf(stderr, "%s\n", progress_line(p, total, ms.count()).c_str());
+        std::fflush(stderr);
+    }
+}
+
+}  // namespace
+
+void start_exports(const ExportSettings& settings) {
+    auto s = std::make_unique<ExportState>();
+    s->settings = settings;
+    if (settings.field_dir) {
+        std::error_code ec;
+        fs::create_directories(*settings.field_dir, ec);
+        if (ec || !fs::is_directory(*settings.field_dir))
+            throw std::runtime_error("cannot create field directory " +
+                                     settings.field_dir->string() + ": " +
+                                     (ec ? ec.message() : "not a directory"));
+    }
+    if (settings.table) s->table = std::make_unique<CsvTable>(*settings.table, bias_point_columns());
+    state = std::move(s);
+    set_bias_point_observer({point_begins, point_ends});
+}
+
+void stop_exports() {
+    set_bias_point_observer({});
+    state.reset();
+}

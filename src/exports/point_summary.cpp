@@ -1,0 +1,74 @@
+// The terminal values of the bias point just processed, in physical units.
+#include "exports/point_summary.h"
+
+#include "control/sim_state.h"
+#include "control/work_area.h"
+#include "input/params.h"
+#include "physics/scaling.h"
+#include "results/results.h"
+
+namespace {
+
+// Terminal voltages in volts, relative to ground with the sign of the device.
+void voltages(PointSummary& p) {
+    const double u = PAR.DE.C.v * SCL.UT;
+    const BiasParams& b = PAR.BI;
+    p.US = u * b.US.v;
+    p.UG = u * (b.UG.v + b.US.v);
+    p.UD = u * (b.UD.v + b.US.v);
+    p.UB = u * (b.UB.v + b.US.v);
+}
+
+// Currents of the levels computed, under the same conditions as the listing's lines.
+void currents(PointSummary& p) {
+    const double i0 = SCL.I0;
+    p.ID_1D = i0 * SIM.CURD1D;
+    p.model = "1-D";
+    if (SIM.LEVEL >= 3) {
+        p.ID_2D = i0 * SIM.CURD2D;
+        p.model = "2-D";
+    }
+    if (SIM.LEVEL >= 4) {
+        p.ID_AVL = i0 * SIM.IDAVL;
+        if (!SCL.LSOI) {
+            p.IS_AVL = -i0 * (SIM.IDAVL + SIM.IBAVL);
+            p.IB_AVL = i0 * SIM.IBAVL;
+        }
+        p.model = "AVL";
+    }
+    if (KSLOT(STN) != -1) {
+        const double d1 = SIM.CURD(1), d2 = SIM.CURD(2), b1 = SIM.CURB(1), b2 = SIM.CURB(2);
+        p.ID_HOT = -i0 * (d2 - d1);
+        if (!SCL.LSOI) {
+            p.IS_HOT = i0 * (b2 - b1 - d1 + d2);
+            p.IB_HOT = -i0 * (b2 - b1);
+        }
+        p.model = "HOT";
+    }
+}
+
+}  // namespace
+
+std::optional<double> PointSummary::drain_current() const {
+    for (const std::optional<double>& id : {ID_HOT, ID_AVL, ID_2D, ID_1D})
+        if (id) return id;
+    return std::nullopt;
+}
+
+PointSummary summarize_bias_point(int point) {
+    PointSummary p;
+    p.point = point;
+    voltages(p);
+    p.iterations = SIM.POINTIT;
+    p.status = SIM.IERR;
+    p.message = stop_text(SIM.IERR);
+    if (SIM.IERR == 1) return p;
+    if (PAR.OP.MO.v == 2) {
+        p.model = "T";
+        p.VT = p.UG;
+        p.ID_1D = SCL.I0 * SIM.CURD1D;
+        return p;
+    }
+    currents(p);
+    return p;
+}

@@ -1,0 +1,26 @@
+// The terminal values of one bias point in physical units, as the listing
+// prints them, for the tables and lines that users' tools read.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct PointSummary {
+    int point = 0;                      // 1-based index of the bias point in the sweep
+    double US = 0.0, UG = 0.0, UD = 0.0, UB = 0.0;  // terminal voltages (V)
+    std::string_view model;             // highest level computed: 1-D, T, 2-D, AVL, HOT; empty if none
+    std::optional<double> ID_1D, ID_2D;                 // drain currents (A) of the 1-D and 2-D levels
+    std::optional<double> ID_AVL, IS_AVL, IB_AVL;       // drain, source, bulk current (A) at AVL
+    std::optional<double> ID_HOT, IS_HOT, IB_HOT;       // the same with carrier temperatures
+    std::optional<double> VT;           // threshold voltage (V) of MODEL=T
+    int iterations = 0;                 // coupled iterations of the point, all levels
+    int status = 0;                     // stop code, 0 when the point ended normally
+    std::string message;                // stop text, empty when status is 0
+
+    // The drain current of the highest level computed, if any.
+    std::optional<double> drain_current() const;
+};
+
+// Summary of the bias point just processed, numbered `point`.
+PointSummary summarize_bias_point(int point);

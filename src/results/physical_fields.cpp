@@ -1,0 +1,59 @@
+// Carrier fields of the current bias point in physical units from the slot file.
+#include "results/physical_fields.h"
+
+#include "control/interpolation.h"
+#include "control/sim_state.h"
+#include "control/work_area.h"
+#include "grid/grid.h"
+#include "input/params.h"
+#include "physics/scaling.h"
+
+namespace {
+
+// Whether slot entry k holds an array.
+bool present(int k) { return KSLOT(k) != -1; }
+
+// Every one of the first n elements of A times the factor f.
+void scale(Arr1<double> A, int n, double f) {
+    for (int k = 1; k <= n; ++k) A(k) *= f;
+}
+
+}  // namespace
+
+void carrier_mobility(int c, bool transversal, Arr1<double> BUF, Arr1<double> SCR) {
+    const short NPC = SIM.NPC;
+    const int lateral = SMLN + c - 1, across = SMTN + c - 1, temperature = STN + c - 1;
+    const int slot = transversal && present(across) ? across : lateral;
+    SLTGET(BUF, KSLOT(slot), NPC);
+    if (PAR.OP.MO.v == 5 && present(temperature)) {
+        SLTGET(SCR, KSLOT(temperature), NPC);
+        for (int k = 1; k <= NPC; ++k) BUF(k) /= SCR(k);
+    }
+    scale(BUF, NPC, SCL.L0 * SCL.L0 / SCL.UT);
+}
+
+void carrier_current(int c, bool transversal, Arr1<double> BUF, Arr1<double> SCR) {
+    const short NX = GRD.NX, NYC = SIM.NYC, NPC = SIM.NPC;
+    const double s = PAR.DE.C.v;
+    const Arr2<double> A(BUF.data(), NX, NYC), B(SCR.data(), NX, NYC);
+    if (!transversal) {
+        SLTGET(SCR, KSLOT(SJLN + c - 1), static_cast<short>(NPC - 1));
+        INTERX(A, B, NX, NYC, 0);
+    } else {
+        // Above the first row is the insulator: from model AVL on in a bulk device
+        // the first row gets no transversal current, the last copies its link.
+        const short mode = SCL.LSOI || PAR.OP.MO.v <= 3 ? 0 : 2;
+        SLTGET(SCR, KSLOT(SJTN + c - 1), static_cast<short>(NPC - NX));
+        INTERY(A, B, NX, NYC, mode);
+    }
+    scale(BUF, NPC, (c == 1 ? s : -s) * QELEM * SCL.C0 * SCL.L0);
+}
+
+void scaled_slot(int slot, double f, double absent, Arr1<double> BUF) {
+    const short NPC = SIM.NPC;
+    if (present(slot))
+        SLTGET(BUF, KSLOT(slot), NPC);
+    else
+        for (int k = 1; k <= NPC; ++k) BUF(k) = absent;
+    scale(BUF, NPC, f);
+}

@@ -1,0 +1,94 @@
+"""The table of bias points (STEM.csv) against the listing and the result file."""
+
+import math
+import unittest
+
+from kalotra import read_csv, read_result
+from kalotra_run import Run, example, listing_values
+
+HEADER = ("point,US_V,UG_V,UD_V,UB_V,model,ID_1D_A,ID_2D_A,ID_AVL_A,IS_AVL_A,IB_AVL_A,"
+          "ID_HOT_A,IS_HOT_A,IB_HOT_A,VT_V,iterations,status,message")
+
+
+def printed(value, digits):
+    """Whether a listing value printed with `digits` significant digits (E) is the
+    rounding of `full`: within half a unit of its last digit."""
+    def check(full):
+        if value == 0.0:
+            return full == 0.0
+        unit = 10.0 ** (math.floor(math.log10(abs(value))) - digits + 1)
+        return abs(full - value) <= 0.5 * unit * (1 + 1e-9)
+    return check
+
+
+class TableAgainstReports(unittest.TestCase):
+    def run_deck(self, deck, stem="run", args=()):
+        run = Run(deck, stem, args)
+        self.addCleanup(run.cleanup)
+        return run
+
+    def test_header_line_is_exact(self):
+        run = self.run_deck(example("nmos_2d", result_file=False))
+        self.assertEqual(run.path(".csv").read_text().splitlines()[0], HEADER)
+
+    def test_currents_match_the_listing_and_the_result_file(self):
+        # AVL: the result file holds the drain, source and bulk current of the
+        # avalanche level exactly; HOT (p-channel) those of the temperature level.
+        cases = [("nmos_avl", "AVL", "ID_AVL_A", "IS_AVL_A", "IB_AVL_A"),
+                 ("pmos_hot", "HOT", "ID_HOT_A", "IS_HOT_A", "IB_HOT_A")]
+        for name, level, d, s, b in cases:
+            with self.subTest(name):
+                run = self.run_deck(example(name))
+                table = read_csv(run.path(".csv"), frame=False)
+                points = read_result(run.path(".res"))
+                self.assertEqual(len(points), len(table["point"]))
+                self.assertTrue(all(m == level for m in table["model"]))
+                for k, p in enumerate(points):
+                    for col, key in (("US_V", "US"), ("UG_V", "UG"), ("UD_V", "UD"), ("UB_V", "UB"),
+                                     (d, "ID"), (s, "IS"), (b, "IB")):
+                        self.assertEqual(table[col][k], p[key], f"{col} of point {k + 1}")
+                lis = run.path(".lis")
+                drains = listing_values(lis, "DRAIN CURRENT")
+                for col, tag in (("ID_1D_A", "1-D"), ("ID_2D_A", "2-D"), (d, level)):
+                    values = [v for v, rest in drains if rest.endswith(f"MODEL={tag}")]
+                    self.assertEqual(len(values), len(table[col]), col)
+                    for v, full in zip(values, table[col]):
+                        self.assertTrue(printed(v, 3)(full), f"{col}: listing {v}, table {full}")
+                for label, col in (("SOURCE CURRENT", s), ("BULK CURRENT", b)):
+                    values = [v for v, _ in listing_values(lis, label)][-len(points):]
+                    for v, full in zip(values, table[col]):
+                        self.assertTrue(printed(v, 3)(full), f"{col}: listing {v}, table {full}")
+
+    def test_threshold_run_reports_the_threshold(self):
+        # The title of this deck contains "THRESHOLD VOLTAGE" too: only header lines count.
+        run = self.run_deck(example("nmos_threshold", result_file=False))
+        table = read_csv(run.path(".csv"), frame=False)
+        (vt, _), = listing_values(run.path(".lis"), "THRESHOLD VOLTAGE")
+        self.assertEqual(list(table["model"]), ["T"])
+        self.assertAlmostEqual(table["VT_V"][0], vt, delta=0.005 + 1e-12)
+        self.assertTrue(math.isnan(table["ID_2D_A"][0]))
+
+    def test_stopped_point_has_its_code_and_message(self):
+        deck = example("nmos_avl", result_file=True).replace("BIAS UD=3 UG=2", "BIAS UD=12 UG=1")
+        deck = deck.replace("STEP DD=1 ND=2\n", "")
+        run = self.run_deck(deck)
+        table = read_csv(run.path(".csv"), frame=False)
+        self.assertEqual(list(table["status"]), [4])
+        self.assertEqual(table["message"][0], "ITERATION FOR THE DRAIN CURRENT SEEMS TO DIVERGE")
+        self.assertGreater(table["iterations"][0], 0)
+        self.assertFalse(run.path(".res").exists())  # a stopped point writes no result group
+
+    def test_sweep_rows_follow_the_bias_loop(self):
+        # Drain innermost, then gate: the voltages of the listing's header pages in order.
+        deck = example("nmos_2d", result_file=False).replace("BIAS", "STEP DD=0.5 ND=1 DG=1 NG=1\nBIAS")
+        run = self.run_deck(deck)
+        table = read_csv(run.path(".csv"), frame=False)
+        gates = [v for v, _ in listing_values(run.path(".lis"), "GATE VOLTAGE")]
+        drains = [v for v, _ in listing_values(run.path(".lis"), "DRAIN VOLTAGE")]
+        self.assertEqual(list(table["point"]), [1, 2, 3, 4])
+        self.assertEqual([round(v, 2) for v in table["UG_V"]], gates)
+        self.assertEqual([round(v, 2) for v in table["UD_V"]], drains)
+
+
+if __name__ == "__main__":
+    unittest.main()
