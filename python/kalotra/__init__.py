@@ -2,9 +2,20 @@
 
 read_csv(path)     the table of bias points (STEM.csv)
 read_result(path)  the binary result file (STEM.res), one dict per bias point
+
+Parameter sweeps over many decks: python3 -m kalotra sweep make|run|collect (kalotra.sweep).
 """
 
-from kalotra.tables import read_csv
-from kalotra.result_file import read_result
-
 __all__ = ["read_csv", "read_result"]
+
+
+def __getattr__(name):
+    """Imports a reader on first use, so that the sweep tool needs only the standard library."""
+    if name == "read_csv":
+        from kalotra.tables import read_csv
+        return read_csv
+    if name == "read_result":
+        from kalotra.result_file import read_result
+        return read_result
+    raise AttributeError(f"module 'kalotra' has no attribute {name!r}")
+

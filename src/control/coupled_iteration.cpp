@@ -71,6 +71,16 @@ void update_generation() {
            work_section(8), work_section(9));
 }
 
+// The terminal currents and the convergence measures of the iteration are
+// finite numbers (a single NaN or infinity would otherwise run to the cycle limit).
+bool measures_finite() {
+    for (int c = 1; c <= 2; ++c)
+        if (!std::isfinite(SIM.CURD(c)) || !std::isfinite(SIM.CURB(c))) return false;
+    for (double m : {SIM.RESMAX, SIM.DPSMAX, SIM.CNRMIN, SIM.CNRMAJ})
+        if (!std::isfinite(m)) return false;
+    return true;
+}
+
 }  // namespace
 
 void write_iteration_header() {
@@ -154,6 +164,10 @@ void SUB02I(bool LCOMP, bool LCOEF, short KPASS) {
         continuity_step(1);
         short KIT = 0;
         poisson_step(KIT, force);
+        if (!measures_finite()) {  // stopped before a number that is none reaches the log
+            SIM.IERR = NOT_FINITE;
+            return;
+        }
         if (SIM.ITER != last_printed) {
             write_iteration_line(KIT);
             last_printed = SIM.ITER;

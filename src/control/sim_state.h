@@ -4,8 +4,13 @@
 
 #include "run/arrays.h"
 
+// Stop codes of a bias point beyond the five of the iteration: a computed
+// quantity that is no finite number, and the same traced to the input.
+constexpr short NOT_FINITE = 6;
+constexpr short NOT_FINITE_INPUT = 7;
+
 struct SimState {
-    short IERR = 0;           // stop code of the current bias point
+    short IERR = 0;           // stop code of the current bias point (NOT_FINITE and NOT_FINITE_INPUT beyond 1-5)
     short LEVEL = 0;          // model level being solved, 1..5
     short ITER = 0;           // iteration counter of the coupled iteration
     int POINTIT = 0;          // coupled iterations of the current bias point, all levels

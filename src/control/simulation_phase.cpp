@@ -3,7 +3,9 @@
 #include "control/simulation_phase.h"
 
 #include <algorithm>
-#include <filesystem>
+#include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "control/capacitance.h"
 #include "control/grid_weights.h"
@@ -14,8 +16,10 @@
 #include "grid/grid.h"
 #include "input/params.h"
 #include "physics/scaling.h"
+#include "results/result_file.h"
 #include "results/results.h"
 #include "run/run.h"
+#include "run/run_outcome.h"
 
 namespace {
 
@@ -65,6 +69,16 @@ bool advance_voltages(StepCounters& n) {
     return n.bulk < st.NB.v;
 }
 
+// The terminal voltages of the bias point in volts, for the console.
+std::string terminal_voltages() {
+    const double u = PAR.DE.C.v * SCL.UT;
+    const BiasParams& b = PAR.BI;
+    char text[160];
+    std::snprintf(text, sizeof text, "UG=%.4g UD=%.4g UB=%.4g US=%.4g V", u * (b.UG.v + b.US.v),
+                  u * (b.UD.v + b.US.v), u * (b.UB.v + b.US.v), u * b.US.v);
+    return text;
+}
+
 BiasPointObserver observer;
 
 // Solves one bias point up to the requested model level, with the capacitance
@@ -78,6 +92,7 @@ void solve_bias_point() {
     if (MO >= 4 && SIM.IERR == 0) SUB02D();
     if (PAR.BI.capacitance) SUB02G();
     SUB02F();
+    note_bias_point(terminal_voltages(), stop_text(SIM.IERR));
     if (observer.end) observer.end();
     flush_channels();
 }
@@ -95,6 +110,9 @@ void SUB02A() {
         write_grid_summary();
         MEMRY();
         compute_grid_doping();
+        // A doping file whose substrate has no net doping leaves no Fermi level to solve for.
+        if (SIM.IERR == 0 && !(PAR.PR.NB.v > 0.0 && std::isfinite(PAR.PR.NB.v)))
+            SIM.IERR = NOT_FINITE_INPUT;
         if (SIM.IERR != 0) break;
         CCNET(work_section(5), work_section(2), work_section(3));
         if (grid_accepted_for_doping()) break;
@@ -108,16 +126,13 @@ void SUB02A() {
 
 void SUB02() {
     // A result file of an earlier run must not pass for this run's results.
-    if (PAR.EN.B.v) {
-        std::error_code ignored;
-        std::filesystem::remove(channel_path(CH_RESULT), ignored);
-    }
+    if (PAR.EN.B.v) discard_result_file();
     SUB02A();
     StepCounters counters;
     do {
         estimate_series_corrections();
         solve_bias_point();
-        if (SIM.IERR == 1) break;
+        if (SIM.IERR == 1 || SIM.IERR == NOT_FINITE_INPUT) break;  // the doping is the same at every point
         SIM.IERR = 0;
         SIM.CURD(2) = 0.0;
         SIM.CURB(2) = 0.0;

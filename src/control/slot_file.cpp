@@ -33,19 +33,19 @@ Vec1<int, NSLOTS> absent_slots() {
 
 // The open slot file and its record counter.
 struct SlotFile {
-    int fd = -1;                 // descriptor, -1 while closed
-    std::filesystem::path path;  // where the open file lives
+    int fd = -1;                 // descriptor, -1 until the file is first created
+    bool open = false;           // between SLTOPN and SLTDEL
+    std::string path;            // the name it was created under, for messages
     std::size_t record_bytes = 0;
     int record_words = 0;        // M, the record length in double words
     short records = 0;           // records assigned since the last open
-    char* map = nullptr;         // the mapping of the file's first `mapped` records
-    int mapped = 0;
+    char* map = nullptr;         // the mapping of the file's first `mapped` bytes, kept
+    std::size_t mapped = 0;      // from one open to the next
 };
 SlotFile slots;
 
 [[noreturn]] void fail(const std::string& what, const std::string& reason) {
-    const std::filesystem::path& path = slots.path.empty() ? slot_file_path() : slots.path;
-    throw std::runtime_error("array slot file " + path.string() + ": " + what + ": " + reason);
+    throw std::runtime_error("array slot file " + slots.path + ": " + what + ": " + reason);
 }
 
 std::string record_name(int K) { return "record " + std::to_string(K); }
@@ -62,17 +62,17 @@ off_t record_offset(int K) {
 }
 
 // Maps at least the first `count` records of the file, in steps of at least
-// NSLOTS records (the mapping may reach beyond the end of the file, which ends
-// at its last assigned record).
+// NSLOTS records. The mapping may reach beyond the end of the file, which ends
+// at its last assigned record, and serves the next opens as long as it is
+// large enough.
 void map_records(int count) {
-    if (count <= slots.mapped) return;
-    const int capacity = std::max({count, 2 * slots.mapped, static_cast<int>(NSLOTS)});
-    if (slots.map != nullptr && ::munmap(slots.map, slots.mapped * slots.record_bytes) != 0)
-        fail_system("cannot unmap");
+    const std::size_t need = static_cast<std::size_t>(count) * slots.record_bytes;
+    if (need <= slots.mapped) return;
+    const std::size_t capacity = std::max({need, 2 * slots.mapped, NSLOTS * slots.record_bytes});
+    if (slots.map != nullptr && ::munmap(slots.map, slots.mapped) != 0) fail_system("cannot unmap");
     slots.map = nullptr;
     slots.mapped = 0;
-    void* at = ::mmap(nullptr, capacity * slots.record_bytes, PROT_READ | PROT_WRITE, MAP_SHARED,
-                      slots.fd, 0);
+    void* at = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_SHARED, slots.fd, 0);
     if (at == MAP_FAILED) fail_system("cannot map");
     slots.map = static_cast<char*>(at);
     slots.mapped = capacity;
@@ -117,7 +117,7 @@ bool guarded_copy(void* to, const void* from, std::size_t n) {
 
 // Refuses a transfer of N elements between A and the file that cannot fit.
 void check_count(const char* what, const Arr1<double>& A, short N) {
-    if (slots.fd < 0) fail(what, "the file is not open");
+    if (!slots.open) fail(what, "the file is not open");
     if (N > slots.record_words)
         fail(what, std::to_string(N) + " elements exceed the record length of " +
                        std::to_string(slots.record_words));
@@ -135,14 +135,18 @@ void check_record(const char* what, int K) {
 
 Vec1<int, NSLOTS> KSLOT = absent_slots();
 
-std::filesystem::path slot_file_path() { return scratch_path("kalotra-slots.99"); }
-
+// The file is created once per process, unnamed, and kept: deleting it
+// empties it, so that after the first open no name of it ever exists again.
 void SLTOPN(int M) {
     SLTDEL();
-    slots.path = slot_file_path();
     if (M < 1) fail("cannot create", "record length " + std::to_string(M) + " is not positive");
-    slots.fd = ::open(slots.path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (slots.fd < 0) fail_system("cannot create");
+    if (slots.fd < 0) {
+        const ScratchFile file = create_scratch_file(SLOT_FILE_NAME);
+        slots.path = file.path;
+        if (file.fd < 0) fail("cannot create", std::strerror(file.error));
+        slots.fd = file.fd;
+    }
+    slots.open = true;
     slots.record_words = M;
     slots.record_bytes = static_cast<std::size_t>(M) * sizeof(double);
     slots.records = 0;
@@ -150,17 +154,10 @@ void SLTOPN(int M) {
 }
 
 void SLTDEL() {
-    if (slots.fd < 0) return;
-    const int fd = slots.fd;
-    slots.fd = -1;
+    if (!slots.open) return;
+    slots.open = false;
     slots.records = 0;
-    char* map = slots.map;
-    const std::size_t mapped = slots.mapped * slots.record_bytes;
-    slots.map = nullptr;
-    slots.mapped = 0;
-    if (map != nullptr && ::munmap(map, mapped) != 0) fail_system("cannot unmap");
-    if (::close(fd) != 0) fail_system("cannot close");
-    if (::unlink(slots.path.c_str()) != 0 && errno != ENOENT) fail_system("cannot delete");
+    if (::ftruncate(slots.fd, 0) != 0) fail_system("cannot delete");
 }
 
 void SLTPUT(Arr1<double> A, int& K, short N) {
@@ -186,7 +183,7 @@ void SLTPUT(Arr1<double> A, int& K, short N) {
 short SLTNUM() { return slots.records; }
 
 void SLTCUT(short N) {
-    if (slots.fd < 0 || N < 0 || N >= slots.records) return;
+    if (!slots.open || N < 0 || N >= slots.records) return;
     if (::ftruncate(slots.fd, record_offset(N + 1)) != 0) fail_system("cannot shorten the file to", N);
     slots.records = N;
 }

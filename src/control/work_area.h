@@ -2,7 +2,7 @@
 // between routines.
 #pragma once
 
-#include <filesystem>
+#include <string_view>
 
 #include "run/arrays.h"
 
@@ -50,11 +50,12 @@ short SLTNUM();
 // more: the file is shortened and the next slot without a record gets record
 // N + 1. Nothing happens when N is not below the number of records.
 void SLTCUT(short N);
-// Creates the slot file with records of M double words (deleting one still
-// open) and restarts the record count.
+// Opens the slot file empty with records of M double words (deleting one still
+// open) and restarts the record count. The file has no name in any directory.
 void SLTOPN(int M);
-// Closes the slot file and deletes it.
+// Deletes the slot file and its records (the unnamed file is emptied and
+// serves the next SLTOPN of the process).
 void SLTDEL();
 
-// Path of the slot file in the run's private scratch directory.
-std::filesystem::path slot_file_path();
+// Name the slot file is created under (it is unlinked as soon as it is open).
+inline constexpr std::string_view SLOT_FILE_NAME = "kalotra-slots.99";

@@ -2,10 +2,12 @@
 // exclusive options, acceptable voltages and doping, deliverable outputs.
 #include <cmath>
 #include <initializer_list>
+#include <string>
 
 #include "input/input.h"
 #include "input/params.h"
 #include "run/run.h"
+#include "run/run_outcome.h"
 #include "run/sp.h"
 
 namespace {
@@ -26,18 +28,22 @@ bool any(std::initializer_list<bool> flags) {
 // A statement lacks required or companion keywords: an occurrence error.
 void missing(const char* statement) {
     write_records(CH_LISTING, "('0*ERROR*    MISSING DATA ON *',A,'* STATEMENT')", {statement});
+    note_input_diagnostic(statement_line(statement), 1, Severity::Error,
+                          "MISSING DATA ON *" + std::string(statement) + "* STATEMENT");
     count_error(RUN.occurrence_errors);
 }
 
 // An inconsistency counted as an occurrence error.
 void error(const char* text) {
     write_records(CH_LISTING, "('0*ERROR*    ',A)", {text});
+    note_input_diagnostic(RUN.deck_line, 1, Severity::Error, text);
     count_error(RUN.occurrence_errors);
 }
 
 // A physically unacceptable value: an error while PHYSCK is set, else a warning.
 void physical(const char* text) {
     write_records(CH_LISTING, PAR.OP.PH.v ? "('0*ERROR*    ',A)" : "('0*WARNING*  ',A)", {text});
+    note_input_diagnostic(RUN.deck_line, 1, PAR.OP.PH.v ? Severity::Error : Severity::Warning, text);
     count_error(RUN.physical_errors);
 }
 
@@ -47,6 +53,8 @@ void ignored(Par<bool>& output, const char* what) {
     write_records(CH_LISTING,
                   "('0*WARNING*  ',A,' WILL NEVER BE CALCULATED AND CANNOT',' BE PRINTED...IGNORED')",
                   {what});
+    note_input_diagnostic(RUN.deck_line, 1, Severity::Warning,
+                          std::string(what) + " WILL NEVER BE CALCULATED AND CANNOT BE PRINTED...IGNORED");
     output.v = false;
 }
 
@@ -62,6 +70,8 @@ void required_keywords() {
         write_records(CH_LISTING,
                       "('0*CAUTION*  CONFLICTING OPTIONS ON *',A,'* AND *',A,' STATEMENT')",
                       {"DEVICE", "BIAS* OR *STEP"});
+        note_input_diagnostic(statement_line("DEVICE"), 1, Severity::Caution,
+                              "CONFLICTING OPTIONS ON *DEVICE* AND *BIAS* OR *STEP STATEMENT");
         count_error(RUN.occurrence_errors);
     }
     if (!PAR.BI.UD.occ || (!PAR.BI.UG.occ && PAR.OP.MO.v != 2)) missing("BIAS");
@@ -83,6 +93,7 @@ void operating_keywords() {
     if (s.DD.occ != s.ND.occ || s.DG.occ != s.NG.occ || s.DB.occ != s.NB.occ) missing("STEP");
     if (std::fabs(PAR.BI.UD.v - PAR.BI.US.v) < sp(0.05f)) {
         write_records(CH_LISTING, "('0*ERROR*    ',A)", {"SOURCE-DRAIN VOLTAGE TOO SMALL"});
+        note_input_diagnostic(statement_line("BIAS"), 1, Severity::Error, "SOURCE-DRAIN VOLTAGE TOO SMALL");
         count_error(RUN.physical_errors);
     }
     if (s.NG.occ && PAR.OP.MO.v == 2)

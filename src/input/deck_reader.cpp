@@ -51,6 +51,7 @@ short handle_line() {
             const char code[2] = {static_cast<char>(column(i)), static_cast<char>(column(i + 1))};
             SCAN.pos = j;
             const int number = statement_number(std::string_view(code, 2));
+            if (number != 0 && SCAN.statement_line[number] == 0) SCAN.statement_line[number] = RUN.deck_line;
             if (number != 0) return run_handler(number);
             ERRMSG(i, 'S');
         }
@@ -94,10 +95,16 @@ void complete_profile_code() {
 
 }  // namespace
 
+int statement_line(const char* word) {
+    const int number = statement_number(std::string_view(word, 2));
+    return number != 0 && SCAN.statement_line[number] != 0 ? SCAN.statement_line[number] : RUN.deck_line;
+}
+
 // Reads, echoes and checks the whole deck; returns only when it is accepted,
 // otherwise ends the run with the input-error summary.
 void SUB01() {
     SCAN = ScanState{};
+    RUN.deck_line = 0;
     if (!read_record(CH_DECK, RUN.title)) ABTKAL(3);
     RUN.title.resize(80, ' ');
     ZZZDAT(RUN.date);

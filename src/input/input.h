@@ -16,6 +16,7 @@ struct ScanState {
     short val_len = 0;   // length of the current value, 1..20
     short implant_slot = 0;  // slot of the last IMPLANT statement (0 before the first)
     short profile_slot = 0;  // slot of the last PROFILE statement (0 before the first)
+    short statement_line[12] = {};  // deck line of the first statement of each number, 0 none
 };
 extern ScanState SCAN;
 
@@ -64,6 +65,10 @@ short KVOUT();
 short KVPRO(short& counter);
 short KVREC();
 short KVSTE();
+
+// Deck line of the first statement whose word begins like `word` ("DEVICE"),
+// or the current line when there was none.
+int statement_line(const char* word);
 
 // Checks the statements against each other after the whole deck has been read.
 void CLASH();

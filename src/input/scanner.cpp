@@ -6,6 +6,7 @@
 #include "input/input.h"
 #include "input/params.h"
 #include "run/run.h"
+#include "run/run_outcome.h"
 #include "run/sp.h"
 
 ScanState SCAN;
@@ -106,6 +107,25 @@ unsigned char column(short c) {
     if (c < 1 || c > LAST_SCANNED_COLUMN || c > static_cast<short>(SCAN.line.size())) return ' ';
     return static_cast<unsigned char>(SCAN.line[c - 1]);
 }
+
+namespace {
+
+// Notes a marker for the console: its kind and the text from its column to
+// the next blank or comma.
+void note_marker(short deck_column, char kind) {
+    const char* what = kind == 'S'   ? "syntax (S)"
+                       : kind == 'O' ? "occurrence (O)"
+                       : kind == 'V' ? "value far beyond its range (V)"
+                                     : "value out of range (P)";
+    std::string text = what;
+    short end = deck_column;
+    while (end <= LAST_SCANNED_COLUMN && column(end) != ' ' && column(end) != ',') ++end;
+    if (end > deck_column) text += " at '" + SCAN.line.substr(deck_column - 1, end - deck_column) + "'";
+    note_input_diagnostic(RUN.deck_line, deck_column, kind == 'P' ? Severity::Caution : Severity::Error,
+                          text);
+}
+
+}  // namespace
 
 // Reads and echoes the next deck line; false at the end of the deck.
 bool read_deck_line() {
@@ -217,4 +237,5 @@ void ERRMSG(short deck_column, char kind) {
         count_error(RUN.occurrence_errors);
     const char letter[1] = {kind};
     write_records(CH_LISTING, layout, {std::string_view(letter, 1)});
+    note_marker(deck_column, kind);
 }

@@ -2,11 +2,13 @@
 // physical units, appended whole after the groups of the earlier bias points.
 #include "results/result_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,8 +21,6 @@
 #include "results/fortran_records.h"
 #include "results/physical_fields.h"
 #include "run/run.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -59,30 +59,46 @@ void slot_record(RecordWriter& w, int slot, double f, double absent, Arr1<double
     w.record().reals(Arr1<double>(BUF.data(), SIM.NPC));
 }
 
+[[noreturn]] void fail(const char* what, int err) {
+    throw std::runtime_error(std::string("cannot ") + what + " result file " +
+                             channel_path(CH_RESULT).string() + ": " + std::strerror(err));
+}
+
+// Writes all of `bytes` at the current position of `fd`; false with errno set on failure.
+bool write_all(int fd, const unsigned char* bytes, std::size_t left) {
+    while (left > 0) {
+        const ssize_t done = ::write(fd, bytes, left);
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) {
+            if (done == 0) errno = EIO;
+            return false;
+        }
+        bytes += done;
+        left -= static_cast<std::size_t>(done);
+    }
+    return true;
+}
+
 // Appends one group of records to the result file with a single write; the
 // first group of the run replaces what the file held. A write that fails is
-// cut off again, so that the file keeps only whole groups.
+// cut off again, so that the file keeps only whole groups. The file is the
+// descriptor the program keeps open, or else it is opened by its name.
 void append_group(const std::vector<unsigned char>& bytes) {
-    const fs::path& path = channel_path(CH_RESULT);
     const bool fresh = RUN.result_groups == 0;
-    std::error_code ec;
-    std::uintmax_t kept = fresh ? 0 : fs::file_size(path, ec);
-    if (ec) kept = 0;
-    auto fail = [&](const char* what, int err) {
-        throw std::runtime_error(std::string("cannot ") + what + " result file " + path.string() +
-                                 ": " + std::strerror(err));
-    };
-    std::ofstream out(path, std::ios::binary | (fresh ? std::ios::trunc : std::ios::app));
-    if (!out) fail("open", errno);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
+    const int kept_fd = channel_descriptor(CH_RESULT);
+    const int fd = kept_fd >= 0 ? kept_fd
+                                : ::open(channel_path(CH_RESULT).c_str(),
+                                         O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) fail("open", errno);
+    // Positions and sizes mean nothing on a device or a FIFO; their calls fail harmlessly there.
+    if (fresh) (void)::ftruncate(fd, 0);
+    const off_t end = ::lseek(fd, 0, SEEK_END);
+    const bool written = write_all(fd, bytes.data(), bytes.size());
     const int err = errno;
-    const bool written = static_cast<bool>(out);
-    out.close();
-    if (!written || !out) {
-        fs::resize_file(path, kept, ec);
-        fail("write", err);
-    }
+    if (!written && end >= 0) (void)::ftruncate(fd, end);
+    const bool closed = kept_fd >= 0 || ::close(fd) == 0;
+    if (!written) fail("write", err);
+    if (!closed) fail("write", errno);
     ++RUN.result_groups;
 }
 
@@ -131,4 +147,14 @@ void BINAER(Arr1<double> PSI, Arr1<double> CN, Arr1<double> CP, Arr1<double> CDO
         slot_record(w, STP, PAR.OP.TE.v, 1.0, BUF);
     }
     append_group(w.finish());
+}
+
+void discard_result_file() {
+    const int fd = channel_descriptor(CH_RESULT);
+    if (fd >= 0) {
+        (void)::ftruncate(fd, 0);  // nothing to empty on a device or a FIFO
+        return;
+    }
+    std::error_code ignored;
+    std::filesystem::remove(channel_path(CH_RESULT), ignored);
 }

@@ -156,6 +156,15 @@ std::string_view diverging_quantity(short code) {
     }
 }
 
+constexpr std::string_view kNotFinite = "*** A COMPUTED QUANTITY IS NOT A FINITE NUMBER";
+constexpr std::string_view kNotFiniteInput =
+    "*** THE DOPING FILE GIVES ZERO NET SUBSTRATE DOPING: NO FINITE SOLUTION";
+
+// The message line of a stop for a quantity that is no number, else empty.
+std::string_view not_finite_message(short code) {
+    return code == NOT_FINITE ? kNotFinite : code == NOT_FINITE_INPUT ? kNotFiniteInput : "";
+}
+
 // Messages of a bias point that ended with a stop code, on both report files.
 void stop_messages() {
     const short code = SIM.IERR;
@@ -167,6 +176,11 @@ void stop_messages() {
     }
     if (code < 2) return;
     write_records(CH_LISTING, "(//10X,'*** CALCULATION STOPPED')");
+    if (const std::string_view text = not_finite_message(code); !text.empty()) {
+        write_records(CH_REFERENCE, "(10X,A)", {text});
+        write_records(CH_LISTING, "(10X,A)", {text});
+        return;
+    }
     const std::string_view what = diverging_quantity(code);
     if (what.empty()) return;
     constexpr std::string_view diverge = "(10X,'*** ITERATION FOR THE ',A,' SEEMS TO DIVERGE')";
@@ -174,6 +188,21 @@ void stop_messages() {
     write_records(CH_LISTING, diverge, {what});
     if (code == 2) write_records(CH_LISTING, "(10X,'*** CYCLE LIMIT REACHED')");
     else write_records(CH_LISTING, "(10X,'*** JOB COULD BE RESTARTED WITH *PHYSCK=NO* OPTION')");
+}
+
+// A value the listing would print that is no finite number stops the point instead.
+void refuse_non_finite_results() {
+    if (SIM.IERR != 0) return;
+    bool finite = std::isfinite(PAR.BI.UG.v);
+    for (int c = 1; c <= 2; ++c) finite = finite && std::isfinite(SIM.CURD(c)) && std::isfinite(SIM.CURB(c));
+    const struct { int slot, section, count; } arrays[] = {
+        {SPSI, 1, GRD.NXNY}, {SCN, 2, GRD.NPSI}, {SCP, 3, GRD.NPSI}};
+    for (const auto& a : arrays) {
+        if (!present(a.slot)) continue;
+        Arr1<double> v = work_section(a.section);
+        for (int k = 1; k <= a.count && finite; ++k) finite = std::isfinite(v(k));
+    }
+    if (!finite) SIM.IERR = NOT_FINITE;
 }
 
 double elapsed_seconds() {
@@ -186,6 +215,8 @@ double elapsed_seconds() {
 
 std::string stop_text(short code) {
     if (code == 1) return "DOPING PROFILE INCONSISTENT";
+    if (const std::string_view text = not_finite_message(code); !text.empty())
+        return std::string(text.substr(4));  // without the leading asterisks
     const std::string_view what = diverging_quantity(code);
     if (what.empty()) return {};
     std::string text = "ITERATION FOR THE " + std::string(what) + " SEEMS TO DIVERGE";
@@ -195,21 +226,25 @@ std::string stop_text(short code) {
 
 void SUB02F() {
     load_solution();
+    refuse_non_finite_results();
     Coordinates coordinates;
     build_coordinates(coordinates);
     WRTHED();
     voltage_lines();
-    if (SIM.IERR != 1) {
+    // An inconsistent doping has no device values; a solution that is no number prints none.
+    const bool finite = not_finite_message(SIM.IERR).empty();
+    const bool values = SIM.IERR != 1 && finite;
+    if (values) {
         device_voltage_lines();
         device_quantity_lines();
     }
     maximum_lines();
-    if (SIM.IERR != 1) result_lines();
-    if (SIM.IERR != 1 && PAR.BI.capacitance) capacitance_report();
+    if (values) result_lines();
+    if (values && PAR.BI.capacitance) capacitance_report();
     if (SIM.IERR == 0 && PAR.EN.B.v)
         BINAER(work_section(1), work_section(2), work_section(3), work_section(4),
                work_section(5), work_section(6), work_section(7));
     stop_messages();
     write_records(CH_REFERENCE, "(/1X,F9.3,1X,A)", {elapsed_seconds(), "OUTPUT PROCESSING"});
-    print_array_tables(coordinates);
+    if (finite) print_array_tables(coordinates);
 }

@@ -29,8 +29,8 @@ void PRARAY(short N1, short N2, Arr1<double> A, std::string_view TITLE, std::str
 // densities, donors, acceptors); sections 6-10 are used as print buffer and work.
 void SUB02F();
 
-// The stop message of a bias point that ended with stop code `code` (1 to 5),
-// as one line; empty for 0.
+// The stop message of a bias point that ended with stop code `code` (1 to 5,
+// NOT_FINITE, NOT_FINITE_INPUT), as one line; empty for 0.
 std::string stop_text(short code);
 
 // Coordinate tables of the grid in micrometres, row and column labels of the tables.

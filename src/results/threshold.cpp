@@ -82,6 +82,11 @@ void THRES(double& IPREV, bool& DONE) {
             SIM.UGEFF += S;
         }
     }
+    if (!std::isfinite(UG)) {  // a current that is no number gives no threshold
+        SIM.IERR = NOT_FINITE;
+        DONE = true;
+        return;
+    }
     write_records(CH_REFERENCE, "(/11X,'THRESHOLD VOLTAGE =',F10.2,' (V)')",
                   {PAR.DE.C.v * (UG + PAR.BI.US.v) * SCL.UT});
 }

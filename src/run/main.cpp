@@ -1,5 +1,5 @@
 // The kalotra program: binds the channels to files and runs the phases.
-#include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -7,14 +7,17 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
 
 #include "exports/bias_point_exports.h"
+#include "run/interrupt.h"
+#include "run/output_files.h"
 #include "run/program.h"
 #include "run/run.h"
-#include "run/scratch.h"
+#include "run/run_outcome.h"
 
 namespace fs = std::filesystem;
 
@@ -46,22 +49,14 @@ constexpr const char* kUsage =
     "  -h, --help       print this help and exit\n"
     "  --version        print the version and exit\n";
 
-// The files of one run, as named on the command line or by default, and the console.
-struct FileNames {
-    fs::path deck, listing, reference, result, doping;
+// The files of a run as the command line names them, and its console.
+struct Invocation {
+    RunFiles files;
     std::optional<fs::path> table;      // table of the bias points
     std::optional<fs::path> field_dir;  // directory of the field files
     std::string stem;                   // name stem of the field files
     bool progress = false, quiet = false;
 };
-
-// Every file and directory that a run writes, in one place.
-std::vector<fs::path> output_paths(const FileNames& f) {
-    std::vector<fs::path> paths{f.listing, f.reference, f.result};
-    if (f.table) paths.push_back(*f.table);
-    if (f.field_dir) paths.push_back(*f.field_dir);
-    return paths;
-}
 
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -74,7 +69,7 @@ std::string option_value(const std::vector<std::string>& args, std::size_t& k) {
 }
 
 // Interprets the command line; returns nothing when the program has only to print help or version.
-std::optional<FileNames> parse_command_line(const std::vector<std::string>& args) {
+std::optional<Invocation> parse_command_line(const std::vector<std::string>& args) {
     std::optional<fs::path> deck, out_dir, listing, reference, result, doping, table, field_dir;
     bool no_table = false, progress = false, quiet = false;
     for (std::size_t k = 0; k < args.size(); ++k) {
@@ -101,131 +96,134 @@ std::optional<FileNames> parse_command_line(const std::vector<std::string>& args
         else if (deck) throw UsageError("more than one deck given: " + a);
         else deck = a;
     }
-    FileNames f;
+    Invocation run;
+    RunFiles& f = run.files;
     if (deck) {
         const fs::path stem = deck->stem();
         const fs::path dir = out_dir ? *out_dir : deck->parent_path();
         f.deck = *deck;
-        f.listing = dir / stem;
-        f.listing += ".lis";
-        f.reference = dir / stem;
-        f.reference += ".ref";
-        f.result = dir / stem;
-        f.result += ".res";
+        f.listing.path = dir / stem;
+        f.listing.path += ".lis";
+        f.reference.path = dir / stem;
+        f.reference.path += ".ref";
+        f.result.path = dir / stem;
+        f.result.path += ".res";
         f.doping = deck->parent_path() / stem;
         f.doping += ".dop";
-        f.table = dir / stem;
-        *f.table += ".csv";
-        f.stem = stem.string();
+        run.table = dir / stem;
+        *run.table += ".csv";
+        run.stem = stem.string();
     } else {
         const fs::path dir = out_dir ? *out_dir : fs::path();
         f.deck = "fort.15";
-        f.listing = dir / "fort.16";
-        f.reference = dir / "fort.17";
-        f.result = dir / "fort.2";
+        f.listing.path = dir / "fort.16";
+        f.reference.path = dir / "fort.17";
+        f.result.path = dir / "fort.2";
         f.doping = "fort.20";
-        f.stem = "fort";
+        run.stem = "fort";
     }
-    if (listing) f.listing = *listing;
-    if (reference) f.reference = *reference;
-    if (result) f.result = *result;
+    f.listing.role = "listing";
+    f.reference.role = "reference file";
+    f.result.role = "result file";
+    for (auto [file, named] : {std::pair{&f.listing, &listing}, std::pair{&f.reference, &reference},
+                               std::pair{&f.result, &result}}) {
+        file->placed_by_default = !out_dir && !*named;
+        if (*named) file->path = **named;
+    }
     if (doping) f.doping = *doping;
-    if (table) f.table = *table;
-    if (no_table) f.table.reset();
-    f.field_dir = field_dir;
-    f.quiet = quiet;
-    f.progress = !quiet && (progress || isatty(STDERR_FILENO));
-    return f;
+    if (table) run.table = *table;
+    if (no_table) run.table.reset();
+    run.field_dir = field_dir;
+    if (run.table) f.others.push_back({"table", *run.table});
+    if (run.field_dir) f.others.push_back({"field directory", *run.field_dir});
+    run.quiet = quiet;
+    run.progress = !quiet && (progress || isatty(STDERR_FILENO));
+    return run;
 }
 
-// The first output that another output of the run names as well, if any.
-std::optional<fs::path> shared_output(const FileNames& f) {
-    const std::vector<fs::path> paths = output_paths(f);
-    std::vector<fs::path> seen;
-    for (const fs::path& p : paths) {
-        std::error_code ec;
-        fs::path full = fs::weakly_canonical(p, ec);
-        if (ec) full = fs::absolute(p);
-        for (const fs::path& q : seen)
-            if (q == full) return p;
-        seen.push_back(full);
+// Binds the channels of the run to its open files, or unbinds them all.
+void bind_run_channels(RunFiles* f, std::istream* deck) {
+    bind_input_channel(CH_DECK, deck);
+    bind_channel(CH_LISTING, f ? f->listing.stream.get() : nullptr);
+    bind_channel(CH_REFERENCE, f ? f->reference.stream.get() : nullptr);
+    set_channel_descriptor(CH_RESULT, f ? f->result.fd : -1);
+    install_interrupt_handlers(f ? f->listing.fd : -1, f ? f->reference.fd : -1);
+    if (!f) return;
+    set_channel_path(CH_LISTING, f->listing.path);
+    set_channel_path(CH_REFERENCE, f->reference.path);
+    set_channel_path(CH_RESULT, f->result.path);
+    set_channel_path(CH_DOPING, f->doping);
+}
+
+// A file of the run failed: both reports end with the reason, as after a
+// fatal stop, where they still can be written.
+void report_file_failure(const std::string& what) {
+    try {
+        write_records(CH_LISTING, "('0')");
+        write_records(CH_LISTING, "(T12,A)", {what});
+    } catch (const std::exception& also) {
+        std::cerr << "kalotra: " << also.what() << "\n";
     }
-    return std::nullopt;
-}
-
-// Opens an output text file, or reports why it cannot be opened.
-bool open_output(std::ofstream& out, const fs::path& path) {
-    out.open(path, std::ios::binary | std::ios::trunc);
-    if (out) return true;
-    std::cerr << "kalotra: cannot open " << path.string() << ": " << std::strerror(errno) << "\n";
-    return false;
-}
-
-// Runs the program on the named files and returns the exit status.
-int run(const FileNames& f) {
-    if (const std::optional<fs::path> twice = shared_output(f)) {
-        std::cerr << "kalotra: " << twice->string() << " is named for two outputs of the run\n";
-        return 2;
+    try {
+        write_records(CH_REFERENCE, "(T12,A)", {what});
+    } catch (const std::exception& also) {
+        std::cerr << "kalotra: " << also.what() << "\n";
     }
+    std::cerr << "kalotra: " << what << "\n";
+}
+
+// Runs the phases on the bound channels; the exit status before the outputs are closed.
+int run_phases(const RunFiles& f) {
+    try {
+        KALOTR();
+        flush_channels();
+        return 0;
+    } catch (const FatalStop& stop) {
+        if (stop.code == 1 || stop.code == 2)
+            report_refused_deck(f.deck.string(), stop.message, f.listing.path.string());
+        else
+            std::cerr << stop.message << "\n";
+    } catch (const std::exception& failure) {
+        report_file_failure(failure.what());
+    }
+    return 1;
+}
+
+// Runs the program on the named files and returns the exit status: 0 done,
+// 1 a fatal stop or a failed file, 2 files that cannot be used, 3 done with
+// stopped bias points.
+int run(Invocation& r) {
+    RunFiles& f = r.files;
+    if (!check_run_files(f)) return 2;
     std::ifstream deck(f.deck, std::ios::binary);
     if (!deck) {
         std::cerr << "kalotra: cannot open deck " << f.deck.string() << ": " << std::strerror(errno)
                   << "\n";
         return 2;
     }
-    std::ofstream listing, reference;
-    if (!open_output(listing, f.listing)) return 2;
-    if (!open_output(reference, f.reference)) {
-        listing.close();
-        fs::remove(f.listing);
-        return 2;
-    }
-    bind_input_channel(CH_DECK, &deck);
-    bind_channel(CH_LISTING, &listing);
-    bind_channel(CH_REFERENCE, &reference);
-    set_channel_path(CH_RESULT, f.result);
-    set_channel_path(CH_DOPING, f.doping);
+    if (!open_outputs(f)) return 2;
     try {
-        start_exports({f.table, f.field_dir, f.stem, f.progress});
+        start_exports({r.table, r.field_dir, r.stem, r.progress});
     } catch (const std::runtime_error& failure) {
         std::cerr << "kalotra: " << failure.what() << "\n";
-        listing.close();
-        reference.close();
-        fs::remove(f.listing);
-        fs::remove(f.reference);
+        abandon_outputs(f);
         return 2;
     }
-
-    int status = 0;
-    try {
-        KALOTR();
-        flush_channels();
-        if (!f.quiet) std::cout << "*KALOTRA* DONE\n";
-    } catch (const FatalStop& stop) {
-        std::cerr << stop.message << "\n";
-        status = 1;
-    } catch (const std::exception& failure) {
-        // A file of the run failed: the reports say so as a fatal stop would.
-        write_records(CH_LISTING, "('0')");
-        for (int channel : {CH_LISTING, CH_REFERENCE})
-            write_records(channel, "(T12,A)", {failure.what()});
-        flush_channels();
-        std::cerr << "kalotra: " << failure.what() << "\n";
-        status = 1;
-    }
+    bind_run_channels(&f, &deck);
+    int status = run_phases(f);
     stop_exports();
-    bind_channel(CH_LISTING, nullptr);
-    bind_channel(CH_REFERENCE, nullptr);
-    bind_input_channel(CH_DECK, nullptr);
-    remove_scratch_directory();
-    return status;
+    bind_run_channels(nullptr, nullptr);
+    if (!close_outputs(f, RUN.result_groups > 0)) return 1;
+    if (status != 0) return status;
+    if (!r.quiet) std::cout << "*KALOTRA* DONE\n";
+    return report_stopped_points(f.listing.path.string()) ? 3 : 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     try {
-        const std::optional<FileNames> files =
+        std::optional<Invocation> files =
             parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
         if (!files) return 0;
         return run(*files);

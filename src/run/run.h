@@ -7,8 +7,27 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "run/layout.h"
+
+// How serious an input message is: an error refuses the deck, a caution
+// refuses it while PHYSCK is on, a warning never does.
+enum class Severity { Error, Caution, Warning };
+
+// One marker or check message of the input phase, for the console.
+struct InputDiagnostic {
+    int line;        // deck line (the title is line 1)
+    int column;      // deck column, 1-based
+    Severity severity;
+    std::string text;
+};
+
+// A bias point that stopped: its terminal voltages and the stop message.
+struct StoppedPoint {
+    std::string voltages;
+    std::string reason;
+};
 
 // State shared by the phases of one run.
 struct RunState {
@@ -20,6 +39,11 @@ struct RunState {
     std::string title = std::string(80, ' ');  // first deck line
     std::string date = std::string(20, ' ');   // date stamp of the run
     short result_groups = 0;   // bias-point groups written to the result file in this run
+    int deck_line = 0;         // deck lines read so far (the current line's number)
+    std::vector<InputDiagnostic> diagnostics;  // the first markers and check messages, in order
+    int diagnostic_counts[3] = {0, 0, 0};      // all of them, by severity
+    int bias_points = 0;       // bias points computed
+    std::vector<StoppedPoint> stopped;         // those that stopped, in order
 };
 extern RunState RUN;
 
@@ -41,8 +65,13 @@ void bind_input_channel(int channel, std::istream* in);
 // routines that use these channels open the file themselves.
 void set_channel_path(int channel, const std::filesystem::path& path);
 const std::filesystem::path& channel_path(int channel);
+// Descriptor of a binary output channel kept open (and locked) by the program
+// for the whole run, -1 when the channel's routines open the file by its name.
+void set_channel_descriptor(int channel, int fd);
+int channel_descriptor(int channel);
 
-// Writes the records of `layout` with `items` to text channel 16 or 17.
+// Writes the records of `layout` with `items` to text channel 16 or 17; a
+// failed write throws std::runtime_error naming the file and the reason.
 void write_records(int channel, std::string_view layout, std::span<const Item> items);
 inline void write_records(int channel, std::string_view layout, Items items = {}) {
     write_records(channel, layout, std::span<const Item>(items.begin(), items.size()));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "continuity/continuity.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -251,4 +252,13 @@ TEST(BandSolver, AnEarlierLargerFactorDoesNotDisturbALaterSolve) {
     const std::vector<double> first = gauss(small);
     gauss(large);
     EXPECT_EQ(gauss(small), first);
+}
+
+TEST(BandSolver, LeavesNothingInTheTemporaryDirectory) {
+    support::ScopedTmpdir tmp;
+    std::mt19937 rng(8308);
+    for (int nr : {1, 2, 5}) {
+        gauss(unit_diagonal(random_system(3, nr, 1.1, rng)));
+        EXPECT_TRUE(tmp.empty()) << "rows " << nr;
+    }
 }

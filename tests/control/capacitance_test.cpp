@@ -15,7 +15,6 @@
 #include "physics/scaling.h"
 #include "run/program.h"
 #include "run/run.h"
-#include "run/scratch.h"
 #include "support/globals_guard.h"
 
 namespace {
@@ -49,7 +48,6 @@ CapRun run_deck(double UG, double UD, double VI, const char* E) {
     bind_channel(CH_LISTING, nullptr);
     bind_channel(CH_REFERENCE, nullptr);
     bind_input_channel(CH_DECK, nullptr);
-    remove_scratch_directory();
     CapRun r;
     for (int i = 1; i <= 4; ++i)
         for (int j = 1; j <= 4; ++j) r.C[i][j] = SCL.I0 * SIM.CAPMAT(i + 4 * (j - 1));

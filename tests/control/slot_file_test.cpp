@@ -2,12 +2,16 @@
 // the messages of a failing file.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "control/work_area.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -44,6 +48,19 @@ std::string failure_of(Op op) {
         return e.what();
     }
     return "";
+}
+
+// Size of the open slot file, which has no name: found among the process's
+// descriptors by the name it was created under; -1 when there is none.
+long open_slot_file_size() {
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        const std::string target = std::filesystem::read_symlink(e.path(), ec).string();
+        struct stat st {};
+        if (target.find(SLOT_FILE_NAME) != std::string::npos && ::stat(e.path().c_str(), &st) == 0)
+            return static_cast<long>(st.st_size);
+    }
+    return -1;
 }
 
 }  // namespace
@@ -129,18 +146,23 @@ TEST_F(SlotFile, RebuildRenumbersRecords) {
     EXPECT_EQ(KSLOT(SGEN), 6);
 }
 
-// The file exists while open, with one fixed-length record per slot, and is
-// gone after SLTDEL.
-TEST_F(SlotFile, DeletedBySltdel) {
-    const std::filesystem::path path = slot_file_path();
-    ASSERT_TRUE(std::filesystem::exists(path));
-    auto a = tagged(1, 3);
-    SLTPUT(view(a), KSLOT(SCN), 3);
-    SLTPUT(view(a), KSLOT(SCP), 3);
-    EXPECT_EQ(std::filesystem::file_size(path), 2u * M * sizeof(double));
+// The open file has no name in the temporary directory; its records still
+// keep what was stored after SLTDEL and SLTOPN of a new file.
+TEST(SlotFileScratch, LeavesNothingInTheTemporaryDirectory) {
+    support::ScopedTmpdir tmp;
+    for (int i = 1; i <= NSLOTS; ++i) KSLOT(i) = -1;
+    SLTOPN(M);
+    EXPECT_TRUE(tmp.empty());
+    auto a = tagged(1, M);
+    SLTPUT(view(a), KSLOT(SCN), M);
+    std::vector<double> b(M);
+    SLTGET(view(b), KSLOT(SCN), M);
+    EXPECT_EQ(a, b);
+    EXPECT_TRUE(tmp.empty());
     SLTDEL();
-    EXPECT_FALSE(std::filesystem::exists(path));
     SLTDEL();  // closing a closed file is harmless
+    EXPECT_TRUE(tmp.empty());
+    for (int i = 1; i <= NSLOTS; ++i) KSLOT(i) = -1;
 }
 
 // Records given back by SLTCUT are gone from the file and assigned afresh;
@@ -154,7 +176,7 @@ TEST_F(SlotFile, CutRecordsAreReused) {
     EXPECT_EQ(SLTNUM(), 3);
     SLTCUT(kept);
     EXPECT_EQ(SLTNUM(), 1);
-    EXPECT_EQ(std::filesystem::file_size(slot_file_path()), 1u * M * sizeof(double));
+    EXPECT_EQ(open_slot_file_size(), 1 * M * static_cast<long>(sizeof(double)));
     EXPECT_NE(failure_of([&] { SLTGET(view(b), KSLOT(SUPD1), M); }), "");
     int fresh = -1;
     SLTPUT(view(c), fresh, M);
@@ -182,7 +204,7 @@ TEST(SlotFileLarge, FullGridArray) {
 
 // Failures name the file and the reason.
 TEST_F(SlotFile, FailuresNameFileAndReason) {
-    const std::string path = slot_file_path().string();
+    const std::string path = "array slot file /";
     std::vector<double> a(M + 1, 1.0);
     struct Case {
         const char* what;
@@ -214,28 +236,46 @@ TEST_F(SlotFile, FailuresNameFileAndReason) {
               std::string::npos);
 }
 
+// The descriptor of the open slot file, found among the process's open files
+// by the name it was created under (the name itself is gone).
+int slot_file_descriptor() {
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        const std::string target = std::filesystem::read_symlink(e.path(), ec).string();
+        if (!ec && target.find(SLOT_FILE_NAME) != std::string::npos)
+            return std::stoi(e.path().filename().string());
+    }
+    return -1;
+}
+
 // A record the file no longer backs (the file cut short behind the program's
 // back, as a full disk or an I/O error would leave it) fails with a message,
 // not with a crash.
 TEST_F(SlotFile, RecordsTheFileCannotBackFailWithAMessage) {
     auto a = tagged(1, M);
     SLTPUT(view(a), KSLOT(SCN), M);
-    std::filesystem::resize_file(slot_file_path(), 0);
+    const int fd = slot_file_descriptor();
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, 0), 0);
     std::vector<double> b(M);
     const std::string message = failure_of([&] { SLTGET(view(b), KSLOT(SCN), M); });
-    EXPECT_NE(message.find(slot_file_path().string()), std::string::npos) << message;
+    EXPECT_NE(message.find(SLOT_FILE_NAME), std::string::npos) << message;
     EXPECT_NE(message.find("cannot read record 1"), std::string::npos) << message;
     EXPECT_NE(failure_of([&] { SLTPUT(view(a), KSLOT(SCN), M); }).find("cannot write record 1"),
               std::string::npos);
 }
 
-// A file that cannot be created: a directory stands where the file should be.
-TEST(SlotFileCreate, FailureNamesFileAndReason) {
-    const std::filesystem::path path = slot_file_path();
-    std::filesystem::create_directory(path);
-    const std::string message = failure_of([] { SLTOPN(M); });
-    std::filesystem::remove(path);
-    EXPECT_NE(message.find(path.string()), std::string::npos) << message;
-    EXPECT_NE(message.find("cannot create"), std::string::npos) << message;
-    EXPECT_NE(message.find("Is a directory"), std::string::npos) << message;
+// A file that cannot grow (one that cannot be created is an end-to-end case).
+TEST(SlotFileCreate, FailuresNameFileAndReason) {
+    std::string message;
+    SLTOPN(M);
+    int k = -1;
+    std::vector<double> a(M, 1.0);
+    {
+        support::FileSizeLimit full(0);
+        message = failure_of([&] { SLTPUT(view(a), k, M); });
+    }
+    SLTDEL();
+    EXPECT_NE(message.find("cannot extend"), std::string::npos) << message;
+    EXPECT_NE(message.find("File too large"), std::string::npos) << message;
 }

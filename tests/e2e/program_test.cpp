@@ -1,6 +1,7 @@
 // End-to-end runs of the built program: files, console messages and exit status.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,26 +18,15 @@
 #include <utility>
 #include <vector>
 
-namespace fs = std::filesystem;
+#include "e2e/program_run.h"
 
 namespace {
 
-// Result of one program run.
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write_file(const fs::path& p, const std::string& text) {
-    std::ofstream(p, std::ios::binary) << text;
-}
+using e2e::Outcome;
+using e2e::Program;
+using e2e::read_file;
+using e2e::write_file;
+namespace fs = std::filesystem;
 
 // A sweep of 441 bias points at model level `model`, long enough to be interrupted.
 std::string long_sweep(const std::string& model) {
@@ -59,37 +49,6 @@ pid_t start_program(const fs::path& dir, const char* deck, const fs::path& tmp) 
     ::execl(KALOTRA_BINARY, KALOTRA_BINARY, deck, static_cast<char*>(nullptr));
     _exit(127);
 }
-
-// A fresh directory per test, removed afterwards.
-class Program : public ::testing::Test {
-protected:
-    fs::path dir;
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("kalotra-e2e-" + std::string(::testing::UnitTest::GetInstance()
-                                                ->current_test_info()
-                                                ->name()) +
-               "-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    // Runs the program with `args` in the test directory.
-    Outcome run(const std::string& args) {
-        const std::string out = (dir / "stdout.txt").string(), err = (dir / "stderr.txt").string();
-        const std::string cmd = "cd '" + dir.string() + "' && '" KALOTRA_BINARY "' " + args +
-                                " >'" + out + "' 2>'" + err + "'";
-        const int raw = std::system(cmd.c_str());
-        Outcome r;
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.out = read_file(out);
-        r.err = read_file(err);
-        fs::remove(out);
-        fs::remove(err);
-        return r;
-    }
-};
 
 const std::string kAccepted =
     "E2E DEVICE\n"
@@ -132,7 +91,11 @@ TEST_F(Program, RefusedDeckStopsWithTheErrorSummary) {
     const Outcome r = run("bad.deck");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "ERROR(S) ON INPUT FILE\n");
+    EXPECT_EQ(r.err,
+              "bad.deck:2:33: error: occurrence (O) at 'L=2E-4'\n"
+              "bad.deck:2:40: error: syntax (S) at 'X=1'\n"
+              "ERROR(S) ON INPUT FILE\n"
+              "kalotra: deck refused with 2 errors, 0 cautions and 0 warnings; see bad.lis\n");
     const std::string listing = read_file(dir / "bad.lis");
     // The second L (deck column 33) and the unknown X (column 40), each marked under its column.
     const std::string marker_o = "\n *ERROR*" + std::string(43 - 9, ' ') + "O\n";
@@ -228,32 +191,47 @@ TEST_F(Program, ArbitraryBytesNeverCrashTheReader) {
     write_file(dir / "junk.deck", junk);
     const Outcome r = run("junk.deck");
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_EQ(r.err, "ERROR(S) ON INPUT FILE\n");
+    EXPECT_NE(r.err.find("\nERROR(S) ON INPUT FILE\nkalotra: deck refused with "), std::string::npos)
+        << r.err;
 }
 
-TEST_F(Program, InterruptedRunKeepsItsReportsAndLeavesNoScratchFiles) {
-    // A long avalanche sweep, interrupted once its slot file exists.
+TEST_F(Program, InterruptedRunSaysSoAndLeavesNoScratchFiles) {
+    // A long avalanche sweep, interrupted while it iterates, once by each signal.
     write_file(dir / "long.deck", long_sweep("AVL"));
     const fs::path tmp = dir / "tmp";
     fs::create_directories(tmp);
-    const pid_t child = start_program(dir, "long.deck", tmp);
-    ASSERT_GE(child, 0);
-    auto scratch_files = [&] {
-        std::size_t n = 0;
-        for (const auto& e : fs::recursive_directory_iterator(tmp)) n += e.is_regular_file();
-        return n;
-    };
-    for (int k = 0; k < 2000 && scratch_files() == 0; ++k)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_GT(scratch_files(), 0u) << "the run never created its slot file";
-    ::kill(child, SIGINT);
+    for (auto [signal, name] : {std::pair{SIGINT, "SIGINT"}, std::pair{SIGTERM, "SIGTERM"},
+                                std::pair{SIGHUP, "SIGHUP"}}) {
+        fs::remove(dir / "long.ref");
+        const pid_t child = e2e::start_long_run(dir, tmp, "long.deck");
+        ASSERT_GT(child, 0);
+        ::kill(child, signal);
+        int raw = 0;
+        ::waitpid(child, &raw, 0);
+        EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == signal) << name;
+        EXPECT_TRUE(fs::is_empty(tmp)) << "scratch files left behind";
+        const std::string line = std::string("RUN INTERRUPTED BY SIGNAL ") + name + "\n";
+        const std::string listing = read_file(dir / "long.lis");
+        const std::string reference = read_file(dir / "long.ref");
+        EXPECT_NE(listing.find("          DEVICE C=N"), std::string::npos) << name;
+        EXPECT_NE(reference.find("INITIAL PROCESSING"), std::string::npos) << name;
+        EXPECT_TRUE(listing.ends_with("\n0\n           " + line)) << name << listing.substr(listing.size() - 200);
+        EXPECT_TRUE(reference.ends_with("\n           " + line)) << name;
+        EXPECT_EQ(read_file(dir / "stderr.txt"), "kalotra: " + line) << name;
+    }
+}
+
+TEST_F(Program, KilledRunLeavesNothingInTheTemporaryDirectory) {
+    write_file(dir / "long.deck", long_sweep("AVL"));
+    const fs::path tmp = dir / "tmp";
+    fs::create_directories(tmp);
+    const pid_t child = e2e::start_long_run(dir, tmp, "long.deck");
+    ASSERT_GT(child, 0);
+    ::kill(child, SIGKILL);
     int raw = 0;
     ::waitpid(child, &raw, 0);
-    EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == SIGINT);
-    EXPECT_TRUE(fs::is_empty(tmp)) << "scratch files left behind";
-    // What was reported before the interrupt is in the files.
-    EXPECT_NE(read_file(dir / "long.lis").find("          DEVICE C=N"), std::string::npos);
-    EXPECT_NE(read_file(dir / "long.ref").find("INITIAL PROCESSING"), std::string::npos);
+    EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == SIGKILL);
+    EXPECT_TRUE(fs::is_empty(tmp)) << "a killed run left files behind";
 }
 
 TEST_F(Program, BiasPointsStepTheDrainInnermostThenTheGate) {
@@ -351,7 +329,7 @@ TEST_F(Program, UnwritableOrSharedExtraOutputsAreRefusedBeforeTheRun) {
         const char* text;  // on standard error
     };
     const Case cases[] = {
-        {"--csv good.lis good.deck", "good.lis is named for two outputs"},
+        {"--csv good.lis good.deck", "table good.lis is the same file as the listing good.lis"},
         {"--csv no/such/dir/t.csv good.deck", "no/such/dir/t.csv"},
         {"--vtk plain good.deck", "cannot create field directory plain"},
     };

@@ -10,7 +10,7 @@
 
 #include "exports/csv_table.h"
 #include "exports/number_text.h"
-#include "run/scratch.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ PointSummary avalanche_point() {
 }
 
 TEST(CsvTable, RowsHoldTheComputedQuantitiesAndLeaveTheOthersEmpty) {
-    const fs::path path = scratch_path("table_test.csv");
+    const fs::path path = support::temp_path("table_test.csv");
     {
         CsvTable table(path, bias_point_columns());
         table.write_row(avalanche_point());
@@ -63,7 +63,7 @@ TEST(CsvTable, RowsHoldTheComputedQuantitiesAndLeaveTheOthersEmpty) {
 }
 
 TEST(CsvTable, AppendedColumnsFollowTheFixedOnes) {
-    const fs::path path = scratch_path("table_extra.csv");
+    const fs::path path = support::temp_path("table_extra.csv");
     std::vector<CsvColumn> columns = bias_point_columns();
     columns.push_back({"C_GG_F", [](const PointSummary&) { return number_text(2.5e-15); }});
     {

@@ -29,7 +29,7 @@ class Run:
         (self.dir / f"{stem}.deck").write_text(deck)
         self.proc = subprocess.run([BINARY, *args, f"{stem}.deck"], cwd=self.dir,
                                    capture_output=True, text=True, timeout=600)
-        if self.proc.returncode != 0:
+        if self.proc.returncode not in (0, 3):  # 3: the run ended, some bias points stopped
             raise RuntimeError(f"kalotra failed ({self.proc.returncode}): {self.proc.stderr}")
 
     def path(self, suffix):

@@ -72,6 +72,7 @@ class TableAgainstReports(unittest.TestCase):
         deck = example("nmos_avl", result_file=True).replace("BIAS UD=3 UG=2", "BIAS UD=12 UG=1")
         deck = deck.replace("STEP DD=1 ND=2\n", "")
         run = self.run_deck(deck)
+        self.assertEqual(run.proc.returncode, 3)
         table = read_csv(run.path(".csv"), frame=False)
         self.assertEqual(list(table["status"]), [4])
         self.assertEqual(table["message"][0], "ITERATION FOR THE DRAIN CURRENT SEEMS TO DIVERGE")

@@ -8,14 +8,14 @@
 #include <fstream>
 #include <string>
 
-#include "run/scratch.h"
+#include "support/temp_dir.h"
 
 namespace gfortran_test {
 
 // A fresh directory for one program and its files.
 inline std::filesystem::path fresh_directory(const std::string& name) {
     static int count = 0;
-    const std::filesystem::path dir = scratch_path(name + "_" + std::to_string(++count));
+    const std::filesystem::path dir = support::temp_path(name + "_" + std::to_string(++count));
     std::filesystem::create_directories(dir);
     return dir;
 }

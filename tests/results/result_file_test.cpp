@@ -14,6 +14,7 @@
 #include "results/gfortran_program.h"
 #include "results/listing_fixture.h"
 #include "results/result_file.h"
+#include "support/full_device.h"
 #include "support/slot_file.h"
 
 namespace {
@@ -306,7 +307,7 @@ TEST_F(ResultFile, UnwritableFilesAreReported) {
                   "cannot open result file " + missing.string() + ": No such file or directory");
     }
     EXPECT_FALSE(fs::exists(missing));
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full to fill up";
+    if (!support::full_device_available()) GTEST_SKIP() << "/dev/full is not a character device here";
     set_channel_path(CH_RESULT, "/dev/full");
     try {
         write_group();

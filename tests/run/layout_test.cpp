@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "run/layout.h"
-#include "run/scratch.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -410,7 +410,7 @@ TEST(Layout, MatchesGfortranWhereFortranEditingDecides) {
     GTEST_SKIP() << "gfortran was not found by CMake; the reference comparison needs it";
 #else
     auto cases = reference_cases();
-    auto dir = scratch_path("layout_gfortran");
+    auto dir = support::temp_path("layout_gfortran");
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "layouts.f90") << fortran_program(cases);
     std::string command = "cd '" + dir.string() + "' && '" KALOTRA_GFORTRAN

@@ -3,6 +3,8 @@
 
 #include <regex>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "run/run.h"
 #include "support/channels.h"
@@ -101,4 +103,33 @@ TEST_F(RunControl, EveryStopCodeHasItsMessage) {
             EXPECT_EQ(reference.str(), line) << "code " << c.code;
         }
     }
+}
+
+TEST_F(RunControl, DeckRecordsAreCutAt80ColumnsWhileRead) {
+    const std::string x80(80, 'x');
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> records;  // before blank padding to 80 columns
+    };
+    const Case cases[] = {
+        {"short lines are padded", "AB\n\nC", {"AB", "", "C"}},
+        {"a CR before the line end is dropped", "AB\r\n" + x80 + "\r\n", {"AB", x80}},
+        {"a CR beyond column 81 is cut with the rest", x80 + "yyyy\r\nN\n", {x80, "N"}},
+        {"a megabyte line is cut and the next line read whole",
+         std::string(1 << 20, 'x') + "\nNEXT\n", {x80, "NEXT"}},
+        {"NUL bytes are kept as characters", std::string("A\0B\n", 4), {std::string("A\0B", 3)}},
+    };
+    for (const Case& c : cases) {
+        std::istringstream in(c.text);
+        bind_input_channel(CH_DECK, &in);
+        RUN.deck_line = 0;
+        std::vector<std::string> got;
+        for (std::string line; read_record(CH_DECK, line);) got.push_back(line);
+        std::vector<std::string> want = c.records;
+        for (std::string& w : want) w.resize(80, ' ');
+        EXPECT_EQ(got, want) << c.what;
+        EXPECT_EQ(RUN.deck_line, static_cast<int>(want.size())) << c.what;
+    }
+    bind_input_channel(CH_DECK, &channels.deck);
 }

@@ -1,0 +1,115 @@
+"""Parameter sweeps: python3 -m kalotra sweep make|run|collect ..."""
+import argparse
+import os
+import signal
+import sys
+from pathlib import Path
+
+from kalotra import sweep_engines
+from kalotra.sweep_cases import (SweepError, cases_from_params, cases_from_table, is_complete,
+                                 load_sweep, make_sweep, parse_param)
+from kalotra.sweep_collect import collect
+from kalotra.sweep_engines import progress_line, run_case
+
+
+def parser():
+    """The command line of the sweep tool."""
+    p = argparse.ArgumentParser(prog="python3 -m kalotra sweep",
+                                description="Runs the kalotra program on many decks made from one template.")
+    sub = p.add_subparsers(dest="command", required=True)
+
+    make = sub.add_parser("make", help="write one deck per case from a template")
+    make.add_argument("template", help="deck with placeholders {NAME}")
+    make.add_argument("--param", action="append", default=[], metavar="NAME=V1,V2,...",
+                      help="values of a placeholder; the cases are the product of all lists")
+    make.add_argument("--table", metavar="CASES.csv",
+                      help="one case per row, the header names the placeholders")
+    make.add_argument("--out", required=True, metavar="RUN", help="folder of the sweep")
+
+    run = sub.add_parser("run", help="run the cases that are not complete")
+    run.add_argument("run", metavar="RUN")
+    run.add_argument("--engine", choices=["local", "parallel", "slurm"], default="local")
+    run.add_argument("-j", "--jobs", type=int, metavar="N",
+                     help="cases at once (local: default the core count; slurm: the --array throttle)")
+    run.add_argument("--kalotra", default="kalotra", metavar="PATH",
+                     help="the program (default: kalotra on the PATH)")
+    run.add_argument("--sshlogin", action="append", default=[], help="parallel: a host to run cases on")
+    run.add_argument("--dry-run", action="store_true", help="slurm: only write RUN/sweep.sbatch")
+    run.add_argument("--wait", action="store_true", help="slurm: wait until the job array has ended")
+    run.add_argument("--sbatch", action="append", default=[], metavar="OPTION",
+                     help="slurm: an option handed to sbatch, e.g. --sbatch=--partition=short")
+
+    col = sub.add_parser("collect", help="write RUN/sweep.csv and list the failed cases")
+    col.add_argument("run", metavar="RUN")
+
+    case = sub.add_parser("case", help="run one case folder (used by the parallel and slurm engines)")
+    case.add_argument("folder")
+    case.add_argument("--kalotra", default="kalotra", metavar="PATH")
+    return p
+
+
+def do_make(args):
+    """Writes the decks of the cases from the --param lists or the --table."""
+    if args.table and args.param:
+        raise SweepError("give either --param lists or --table, not both")
+    if not args.table and not args.param:
+        raise SweepError("no cases: give --param NAME=V1,V2,... or --table CASES.csv")
+    if args.table:
+        names, cases = cases_from_table(args.table)
+    else:
+        names, cases = cases_from_params([parse_param(p) for p in args.param])
+    count = make_sweep(args.template, names, cases, args.out)
+    print(f"wrote {count} cases into {args.out}")
+    return 0
+
+
+def do_run(args):
+    """Runs the cases that are not complete with the chosen engine."""
+    if args.jobs is not None and args.jobs < 1:
+        raise SweepError("-j needs a positive number")
+    _, cases = load_sweep(args.run)
+    kalotra = sweep_engines.find_program(args.kalotra)
+    if args.engine == "local":
+        return sweep_engines.run_local(cases, kalotra, args.jobs or os.cpu_count() or 1)
+    if args.engine == "parallel":
+        return sweep_engines.run_parallel(cases, kalotra, args.jobs, args.sshlogin)
+    return sweep_engines.run_slurm(Path(args.run).resolve(), cases, kalotra, args.jobs,
+                                   args.dry_run, args.wait, args.sbatch)
+
+
+def do_case(args):
+    """Runs one case unless it is complete; exits with the program's status."""
+    folder = Path(args.folder).resolve()
+    _, cases = load_sweep(folder.parent)
+    case = next((c for c in cases if c.folder == folder), None)
+    if case is None:
+        raise SweepError(f"{folder} is not a case of the sweep in {folder.parent}")
+    if is_complete(case):
+        print(f"{case.label()}: complete, skipped", flush=True)
+        return 0
+    status, seconds = run_case(case, sweep_engines.find_program(args.kalotra), sweep_engines.Children())
+    print(progress_line(case, status, seconds), flush=True)
+    return status
+
+
+def interrupt(signum, frame):
+    """A termination request ends the tool as Ctrl-C does, stopping the cases it runs."""
+    raise KeyboardInterrupt
+
+
+def main(argv):
+    """Entry point of the sweep tool; returns the exit status."""
+    args = parser().parse_args(argv)
+    signal.signal(signal.SIGTERM, interrupt)
+    actions = {"make": do_make, "run": do_run, "collect": lambda a: collect(a.run), "case": do_case}
+    try:
+        return actions[args.command](args)
+    except (SweepError, OSError) as e:
+        print(f"sweep: {e}", file=sys.stderr)
+        return 2
+    except KeyboardInterrupt:
+        return sweep_engines.INTERRUPTED
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

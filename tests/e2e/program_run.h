@@ -1,0 +1,90 @@
+// Runs of the built program in a fresh directory per test: files, console
+// messages and exit status.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+// Result of one program run.
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+inline std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void write_file(const fs::path& p, const std::string& text) {
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+// A fresh directory per test, removed afterwards.
+class Program : public ::testing::Test {
+protected:
+    fs::path dir;
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("kalotra-e2e-" + std::string(::testing::UnitTest::GetInstance()
+                                                ->current_test_info()
+                                                ->name()) +
+               "-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Runs the program with `args` in the test directory, after the shell
+    // words `prefix` (environment settings, or a command and '&&').
+    Outcome run(const std::string& args, const std::string& prefix = "") {
+        const std::string out = (dir / "stdout.txt").string(), err = (dir / "stderr.txt").string();
+        const std::string cmd = "cd '" + dir.string() + "' && " + prefix + " '" KALOTRA_BINARY "' " +
+                                args + " >'" + out + "' 2>'" + err + "'";
+        const int raw = std::system(cmd.c_str());
+        Outcome r;
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.out = read_file(out);
+        r.err = read_file(err);
+        fs::remove(out);
+        fs::remove(err);
+        return r;
+    }
+};
+
+// Starts the program on `deck` in `dir` with TMPDIR set to `tmp` and standard
+// error going to dir/stderr.txt, and waits until its reference file shows the
+// iteration of the first bias point.
+inline pid_t start_long_run(const fs::path& dir, const fs::path& tmp, const char* deck) {
+    const pid_t child = fork();
+    if (child == 0) {
+        ::setenv("TMPDIR", tmp.c_str(), 1);
+        if (::chdir(dir.c_str()) != 0) _exit(127);
+        const int err = ::open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (err < 0 || ::dup2(err, 2) < 0) _exit(127);
+        ::execl(KALOTRA_BINARY, KALOTRA_BINARY, deck, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const fs::path ref = dir / fs::path(deck).replace_extension(".ref");
+    for (int k = 0; k < 4000 && read_file(ref).find("ITERATION FOR MODEL") == std::string::npos; ++k)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return child;
+}
+
+}  // namespace e2e
