@@ -9,7 +9,7 @@ import sys
 
 def _plot(argv):
     parser = argparse.ArgumentParser(prog="python3 -m kalotra plot",
-                                     description="Draws the I-V curves of a sweep from STEM.csv.")
+                                     description="Draws the C-V or I-V curves of a sweep from STEM.csv.")
     parser.add_argument("table", help="the table of bias points, STEM.csv")
     parser.add_argument("-o", "--output", default="iv.svg", help="picture file (default iv.svg)")
     args = parser.parse_args(argv)

@@ -17,31 +17,67 @@ def _stepped(values):
     return len(np.unique(values)) > 1
 
 
-def _curves(table, inner, outer):
-    """(label, x, y) per combination of the outer voltages, the points in sweep order."""
-    current = drain_current(table)
+def _curves(table, inner, outer, values):
+    """(label, x, y) of `values` per combination of the outer voltages, the points
+    in sweep order, leaving out those without a value."""
     keys = list(zip(*(np.asarray(table[name]) for name in outer)))
     curves = []
     for key in dict.fromkeys(keys):
         rows = [k for k, other in enumerate(keys) if other == key]
-        rows = [k for k in rows if not np.isnan(current[k])]
+        rows = [k for k in rows if not np.isnan(values[k])]
         if not rows:
             continue
         label = " ".join(f"{name[:2]}={v:.3g} V" for name, v in zip(outer, key))
-        curves.append((label, np.asarray(table[inner])[rows], current[rows]))
+        curves.append((label, np.asarray(table[inner])[rows], values[rows]))
     return curves
 
 
+def _column(table, name):
+    return np.asarray(table[name], dtype=float) if name in table else None
+
+
+def _gate_capacitances(table):
+    """[(name, values in F)] of C_GG and its parts when the table holds the gate's
+    capacitance: C_GS + C_GD and C_GB from the gate's row, or, where only the
+    gate's column was computed (BIAS JC=G), C_SG + C_DG and C_BG. None without."""
+    gg = _column(table, "C_GG_F")
+    if gg is None or np.all(np.isnan(gg)):
+        return None
+    gs, gd, gb = (_column(table, f"C_G{c}_F") for c in "SDB")
+    if not np.all(np.isnan(gs)):
+        return [("C_GG", gg), ("C_GS + C_GD", gs + gd), ("C_GB", gb)]
+    sg, dg, bg = (_column(table, f"C_{c}G_F") for c in "SDB")
+    return [("C_GG", gg), ("C_SG + C_DG", sg + dg), ("C_BG", bg)]
+
+
+def _plot_cv(plt, table, parts):
+    """C-V: C_GG and its parts against the gate voltage, per drain and bulk voltage."""
+    fig, ax = plt.subplots(figsize=(6, 4.5))
+    for name, values in parts:
+        for label, x, y in _curves(table, "UG_V", ("UD_V", "UB_V"), values * 1e15):
+            ax.plot(x, y, marker="o", label=f"{name}, {label}")
+    ax.set_xlabel("gate voltage (V)")
+    ax.set_ylabel("capacitance (fF)")
+    ax.set_title("C-V")
+    return fig, [ax]
+
+
 def plot_sweep(csv_path, output):
-    """Draws the sweep of STEM.csv into `output`: an Id-Vd family (one curve per
+    """Draws the sweep of STEM.csv into `output`: C-V (C_GG and its parts, one set
+    of curves per drain and bulk voltage) when the table holds the gate's
+    capacitance and the gate is stepped; else an Id-Vd family (one curve per
     gate and bulk voltage) when the drain is stepped, else Id-Vg on linear and
     logarithmic axes (one curve per drain and bulk voltage) when the gate is.
     Returns the figure."""
     table = read_csv(csv_path, frame=False)
     plt = _pyplot()
-    if _stepped(table["UD_V"]):
+    current = drain_current(table)
+    parts = _gate_capacitances(table)
+    if parts and _stepped(table["UG_V"]):
+        fig, axes = _plot_cv(plt, table, parts)
+    elif _stepped(table["UD_V"]):
         fig, ax = plt.subplots(figsize=(6, 4.5))
-        for label, x, y in _curves(table, "UD_V", ("UG_V", "UB_V")):
+        for label, x, y in _curves(table, "UD_V", ("UG_V", "UB_V"), current):
             ax.plot(x, y, marker="o", label=label)
         ax.set_xlabel("drain voltage (V)")
         ax.set_ylabel("drain current (A)")
@@ -49,7 +85,7 @@ def plot_sweep(csv_path, output):
         axes = [ax]
     elif _stepped(table["UG_V"]):
         fig, axes = plt.subplots(1, 2, figsize=(11, 4.5))
-        for label, x, y in _curves(table, "UG_V", ("UD_V", "UB_V")):
+        for label, x, y in _curves(table, "UG_V", ("UD_V", "UB_V"), current):
             axes[0].plot(x, y, marker="o", label=label)
             axes[1].semilogy(x, np.abs(y), marker="o", label=label)
         for ax, title in zip(axes, ("Id-Vg", "Id-Vg, logarithmic")):

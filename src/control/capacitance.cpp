@@ -103,19 +103,21 @@ double channel_charge(double BOX, double A, double CN, double CP, double CNET) {
 }
 
 // Column J of the capacitance matrix C: the solution with contact J raised by
-// DV volts and the differences of its contact charges from Q0.
-void capacitance_column(int J, double DV, const Vec1<double, 4>& Q0, const Arr2<double>& C) {
+// DV volts and the differences of its contact charges from Q0. False when that
+// solution does not converge.
+bool capacitance_column(int J, double DV, const Vec1<double, 4>& Q0, const Arr2<double>& C) {
     write_progress_line(std::string("ITERATION FOR CAPACITANCE, CONTACT ") + kContactName[J - 1]);
     raise_contact(J, PAR.DE.C.v * DV / SCL.UT);  // the step in the mirrored frame
     resolve();
     if (SIM.IERR != 0) {
         write_records(CH_REFERENCE, "(10X,A)", {"*** NO CONVERGENCE: CAPACITANCE LEFT ZERO"});
-        return;
+        return false;
     }
     Vec1<double, 4> q;
     QCONT(q);
     // Q is in units of I0/2 coulomb: C_JJ = dQ_J/dV_J, C_iJ = -dQ_i/dV_J, in units of I0.
     for (int i = 1; i <= 4; ++i) C(i, J) = (i == J ? 1.0 : -1.0) * (q(i) - Q0(i)) / (2.0 * DV);
+    return true;
 }
 
 }  // namespace
@@ -184,6 +186,7 @@ double capacitance_step() {
 
 void SUB02G() {
     for (int k = 1; k <= 16; ++k) SIM.CAPMAT(k) = 0.0;
+    for (int j = 1; j <= 4; ++j) SIM.CAPCOL(j) = false;
     if (SIM.IERR != 0) return;
     const double dv = capacitance_step();
     Vec1<double, 4> q0;
@@ -194,14 +197,16 @@ void SUB02G() {
     const short records = SLTNUM();
     keep_slots();
     Vec1<double, 16> cap;
+    Vec1<bool, 4> computed;
     const Arr2<double> c(cap.a, 4, 4);
     for (int j = 1; j <= 4; ++j) {
         if (!column_wanted(j)) continue;
-        capacitance_column(j, dv, q0, c);
+        computed(j) = capacitance_column(j, dv, q0, c);
         SIM = point;
         PAR.BI = bias;
         restore_slots(kept);
         SLTCUT(records);  // the records the solve added belong to no slot now
     }
     SIM.CAPMAT = cap;
+    SIM.CAPCOL = computed;
 }

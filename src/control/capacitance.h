@@ -33,7 +33,8 @@ void QCONT(Vec1<double, 4>& Q);
 // the bias point's solution and converged at its model level; then the
 // solution, the slot file and the run state of the bias point are restored.
 // C_ij = -dQ_i/dV_j for i != j and C_jj = dQ_j/dV_j, in units of I0 (farads
-// once multiplied by I0). All zero when the point failed.
+// once multiplied by I0); SIM.CAPCOL marks the columns computed. A column whose
+// solution does not converge stays zero, and all do when the point failed.
 void SUB02G();
 
 // Voltage step of the capacitance differences in volts: the larger of BIAS VI

@@ -30,8 +30,9 @@ struct SimState {
     double TCONV = 0.0;       // carrier-temperature update measure of the last level-5 mobility call
     short NTPASS = 0;         // carrier-temperature pass counter of the avalanche level
     // Capacitance matrix of the contacts G, S, D, B (units of I0): element (a, b), the
-    // response of contact a to contact b, at a + 4 * (b - 1). Never computed: stays zero.
+    // response of contact a to contact b, at a + 4 * (b - 1); zero where not computed.
     Vec1<double, 16> CAPMAT{};
+    Vec1<bool, 4> CAPCOL{};   // the columns of CAPMAT computed at this bias point
     // Junctions of the current net doping and the rows of the carrier equations (FIXJ).
     double XS = 0.0;          // source-junction position x_s, the lateral subdiffusion (scaled)
     double LXD = 0.0;         // drain-side distance L - x_d of the drain junction (scaled)
@@ -48,5 +49,8 @@ struct SimState {
     short KHIST = 0;          // cyclic position of the newest stored vector, 1..3
     // Model-level drivers.
     short NBIAS = 0;          // one-dimensional levels completed in this run (bias-point index)
+    // Continuation of a stopped avalanche level (--ramp).
+    double GSCALE = 1.0;      // factor of the avalanche generation rate
+    double RAMPID = 0.0;      // drain current at the start of a continuation step, 0 outside one
 };
 extern SimState SIM;

@@ -30,7 +30,19 @@ struct ExportState {
 };
 std::unique_ptr<ExportState> state;
 
-void point_begins() { state->started = std::chrono::steady_clock::now(); }
+// The table anew with the capacitance columns appended, once the deck has
+// switched the capacitance report on (the deck is read after the table is created).
+void add_capacitance_columns() {
+    std::vector<CsvColumn> columns = bias_point_columns();
+    for (CsvColumn& c : capacitance_columns()) columns.push_back(std::move(c));
+    state->table.reset();
+    state->table = std::make_unique<CsvTable>(*state->settings.table, std::move(columns));
+}
+
+void point_begins() {
+    if (state->points == 0 && state->table && PAR.BI.capacitance) add_capacitance_columns();
+    state->started = std::chrono::steady_clock::now();
+}
 
 // The field file of a point that ended without a stop, and the collection anew.
 void write_fields(const PointSummary& p) {

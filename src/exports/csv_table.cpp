@@ -57,6 +57,15 @@ std::vector<CsvColumn> bias_point_columns() {
     };
 }
 
+std::vector<CsvColumn> capacitance_columns() {
+    static constexpr char contact[] = "GSDB";
+    std::vector<CsvColumn> columns;
+    for (int k = 0; k < 16; ++k)
+        columns.push_back({std::string("C_") + contact[k / 4] + contact[k % 4] + "_F",
+                           [k](const PointSummary& p) { return optional_number(p.C[k]); }});
+    return columns;
+}
+
 CsvTable::CsvTable(const std::filesystem::path& path, std::vector<CsvColumn> columns)
     : path_(path), columns_(std::move(columns)) {
     out_.open(path, std::ios::binary | std::ios::trunc);

@@ -18,6 +18,9 @@ struct CsvColumn {
 
 // The columns of every table, in order; further columns are appended after them.
 std::vector<CsvColumn> bias_point_columns();
+// The 16 columns of the capacitance matrix (F), C_GG_F, C_GS_F, ..., C_BB_F: row
+// contact first, in the order G, S, D, B.
+std::vector<CsvColumn> capacitance_columns();
 
 class CsvTable {
 public:

@@ -1,6 +1,7 @@
 // The terminal values of the bias point just processed, in physical units.
 #include "exports/point_summary.h"
 
+#include "control/capacitance.h"
 #include "control/sim_state.h"
 #include "control/work_area.h"
 #include "input/params.h"
@@ -47,6 +48,16 @@ void currents(PointSummary& p) {
     }
 }
 
+// Capacitances in farads of the columns computed; a film device has no substrate contact.
+void capacitances(PointSummary& p) {
+    const Arr2<double> cap(SIM.CAPMAT.a, 4, 4);
+    for (int b = 1; b <= 4; ++b) {
+        if (!SIM.CAPCOL(b)) continue;
+        for (int a = 1; a <= 4; ++a)
+            if (a != CBULK || !SCL.LSOI) p.C[4 * (a - 1) + (b - 1)] = SCL.I0 * cap(a, b);
+    }
+}
+
 }  // namespace
 
 std::optional<double> PointSummary::drain_current() const {
@@ -67,8 +78,10 @@ PointSummary summarize_bias_point(int point) {
         p.model = "T";
         p.VT = p.UG;
         p.ID_1D = SCL.I0 * SIM.CURD1D;
+        capacitances(p);
         return p;
     }
     currents(p);
+    capacitances(p);
     return p;
 }

@@ -2,6 +2,7 @@
 // prints them, for the tables and lines that users' tools read.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,10 @@ struct PointSummary {
     std::optional<double> ID_AVL, IS_AVL, IB_AVL;       // drain, source, bulk current (A) at AVL
     std::optional<double> ID_HOT, IS_HOT, IB_HOT;       // the same with carrier temperatures
     std::optional<double> VT;           // threshold voltage (V) of MODEL=T
+    // Capacitance matrix (F) of the contacts G, S, D, B, row contact first: C_ab
+    // at 4 (a - 1) + (b - 1); empty where no column b was computed, and the
+    // substrate's row and column of a film device.
+    std::array<std::optional<double>, 16> C;
     int iterations = 0;                 // coupled iterations of the point, all levels
     int status = 0;                     // stop code, 0 when the point ended normally
     std::string message;                // stop text, empty when status is 0

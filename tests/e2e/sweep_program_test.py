@@ -43,7 +43,8 @@ class ProgramSweepTest(SweepTest):
         self.assertEqual(statuses, ["exit_status=0", "exit_status=0", "exit_status=1"])
         self.assertEqual(self.status, 1, self.err)
         status, out, _ = call("collect", self.run_dir)
-        self.assertIn("case_0003 L=1E-7 UG=2: fatal stop: ERROR(S) ON INPUT FILE", out)
+        # The first error line of a refused deck is the program's FILE:LINE:COLUMN message.
+        self.assertIn("case_0003 L=1E-7 UG=2: fatal stop: nmos_1um.deck:5:12:", out)
 
     def test_collected_rows_are_the_program_table(self):
         direct = self.direct_run().with_suffix(".csv")

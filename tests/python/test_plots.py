@@ -7,6 +7,7 @@ import unittest
 
 import numpy as np
 
+from kalotra import read_csv
 from kalotra_run import SOURCE, Run, example
 
 try:
@@ -54,6 +55,37 @@ class Plots(unittest.TestCase):
                     np.testing.assert_allclose(ax.get_lines()[0].get_xdata(), first_x, atol=1e-6)
                     self.assertTrue(np.all(np.asarray(ax.get_lines()[0].get_ydata()) > 0))
 
+    def test_capacitances_draw_c_v(self):
+        # (what, deck, title, curves and the table columns they add up, in fF)
+        cv_deck = example("nmos_cv", result_file=False)
+        gate_column = SWEEP.format(ug=0.5, step="DG=0.5 NG=3").replace("UG=0.5", "UG=0.5 VI=0.01")
+        drain_sweep = SWEEP.format(ug=1.0, step="DD=0.5 ND=2").replace("UG=1.0", "UG=1.0 VI=0.01")
+        cases = [
+            ("all columns: the gate's row", cv_deck, "C-V",
+             [("C_GG", ["C_GG_F"]), ("C_GS + C_GD", ["C_GS_F", "C_GD_F"]), ("C_GB", ["C_GB_F"])]),
+            ("gate column only (JC=G)", gate_column, "C-V",
+             [("C_GG", ["C_GG_F"]), ("C_SG + C_DG", ["C_SG_F", "C_DG_F"]), ("C_BG", ["C_BG_F"])]),
+            ("drain sweep: the Id-Vd family all the same", drain_sweep, "Id-Vd", None),
+        ]
+        for what, deck, title, curves in cases:
+            with self.subTest(what):
+                run = self.run_deck(deck)
+                out = run.dir / "cv.svg"
+                fig = plot_sweep(run.path(".csv"), out)
+                self.assertTrue(out.read_text().lstrip().startswith("<?xml"))
+                ax, = fig.axes
+                self.assertEqual(ax.get_title(), title)
+                if curves is None:
+                    continue
+                table = read_csv(run.path(".csv"), frame=False)
+                lines = ax.get_lines()
+                self.assertEqual([line.get_label().split(",")[0] for line in lines],
+                                 [name for name, _ in curves])
+                for line, (name, columns) in zip(lines, curves):
+                    np.testing.assert_array_equal(line.get_xdata(), table["UG_V"])
+                    expect = sum(np.asarray(table[c]) for c in columns) * 1e15
+                    np.testing.assert_allclose(line.get_ydata(), expect, rtol=1e-12, err_msg=name)
+
     def test_single_point_cannot_be_plotted(self):
         run = self.run_deck(example("nmos_2d", result_file=False))
         with self.assertRaisesRegex(ValueError, "neither the drain nor the gate"):
@@ -83,9 +115,12 @@ class Plots(unittest.TestCase):
 
     def test_command_line(self):
         run = self.run_deck(SWEEP.format(ug=0.5, step="DG=0.5 NG=2"), stem="gate")
+        cv = Run(SWEEP.format(ug=0.5, step="DG=0.5 NG=2").replace("UG=0.5", "UG=0.5 VI=0.01"), "cv")
+        self.addCleanup(cv.cleanup)
         env = dict(os.environ, PYTHONPATH=str(SOURCE / "python"))
         cases = [
             (["plot", "gate.csv", "-o", "iv.svg"], 0, "iv.svg"),
+            (["plot", str(cv.path(".csv")), "-o", "cv.svg"], 0, "cv.svg"),
             (["map", "gate.res", "--field", "potential", "--point", "2", "-o", "map.png"], 0, "map.png"),
             (["map", "gate.res", "--point", "9", "-o", "none.png"], 1, None),
             (["map", "gate.res", "--field", "nonsense", "-o", "none.png"], 1, None),

@@ -8,6 +8,26 @@ from kalotra_run import Run, example, listing_values
 
 HEADER = ("point,US_V,UG_V,UD_V,UB_V,model,ID_1D_A,ID_2D_A,ID_AVL_A,IS_AVL_A,IB_AVL_A,"
           "ID_HOT_A,IS_HOT_A,IB_HOT_A,VT_V,iterations,status,message")
+CAPACITANCE_HEADER = ("C_GG_F,C_GS_F,C_GD_F,C_GB_F,C_SG_F,C_SS_F,C_SD_F,C_SB_F,"
+                      "C_DG_F,C_DS_F,C_DD_F,C_DB_F,C_BG_F,C_BS_F,C_BD_F,C_BB_F")
+
+
+def half_unit(value, digits):
+    """Half a unit of the last of `digits` significant digits of a printed value."""
+    return 0.0 if value == 0.0 else 0.5 * 10.0 ** (math.floor(math.log10(abs(value))) - digits + 1)
+
+
+def capacity_report(path):
+    """{(a, b): values, one per bias point} of the listing's lines CAPACITY  a/b,
+    the element (a, b) of the capacitance matrix."""
+    report = {}
+    for a in "GSDB":
+        for b in "GSDB":
+            if a != b:
+                values = [v for v, _ in listing_values(path, f"CAPACITY  {a}/{b}")]
+                if values:
+                    report[a, b] = values
+    return report
 
 
 def printed(value, digits):
@@ -58,6 +78,49 @@ class TableAgainstReports(unittest.TestCase):
                     values = [v for v, _ in listing_values(lis, label)][-len(points):]
                     for v, full in zip(values, table[col]):
                         self.assertTrue(printed(v, 3)(full), f"{col}: listing {v}, table {full}")
+
+    def test_capacitances_match_the_listing(self):
+        # (what, deck, BIAS line, its replacement, columns listed, columns computed,
+        # rows present).
+        # The listing prints the off-diagonal elements of the selected columns (zeros
+        # where nothing was computed); the diagonal is the sum of its column there,
+        # the charge being conserved.
+        stopped = example("nmos_avl", result_file=False).replace("STEP DD=1 ND=2\n", "")
+        cases = [
+            ("bulk device, all columns, gate sweep", example("nmos_cv", result_file=False),
+             "BIAS", "BIAS", "GSDB", "GSDB", "GSDB"),
+            ("drain column only", example("nmos_2d", result_file=False),
+             "BIAS UD=3 UG=2", "BIAS UD=3 UG=2 VI=0.01 JC=D", "D", "D", "GSDB"),
+            ("film device: no substrate contact", example("soi_2d", result_file=False),
+             "BIAS UD=0.1 UG=2", "BIAS UD=0.1 UG=2 VR=0.01 JC=A", "GSDB", "GSD", "GSD"),
+            ("stopped point: nothing computed", stopped,
+             "BIAS UD=3 UG=2", "BIAS UD=12 UG=1 VI=0.01 JC=A", "GSDB", "", ""),
+        ]
+        for what, deck, bias, with_report, listed, columns, rows in cases:
+            with self.subTest(what):
+                self.assertIn(bias, deck)
+                run = self.run_deck(deck.replace(bias, with_report))
+                lines = run.path(".csv").read_text().splitlines()
+                self.assertEqual(lines[0], HEADER + "," + CAPACITANCE_HEADER)
+                table = read_csv(run.path(".csv"), frame=False)
+                report = capacity_report(run.path(".lis"))
+                self.assertEqual({b for _, b in report}, set(listed))
+                for k in range(len(table["point"])):
+                    for a in "GSDB":
+                        for b in "GSDB":
+                            full = table[f"C_{a}{b}_F"][k]
+                            where = f"C_{a}{b} of point {k + 1}"
+                            if a not in rows or b not in columns:
+                                self.assertTrue(math.isnan(full), where)
+                                if (a, b) in report:
+                                    self.assertEqual(report[a, b][k], 0.0, where)
+                            elif a != b:
+                                v = report[a, b][k]
+                                self.assertTrue(printed(v, 3)(full), f"{where}: listing {v}, table {full}")
+                            else:
+                                parts = [report[i, b][k] for i in "GSDB" if i != b]
+                                slack = sum(half_unit(v, 3) for v in parts) + 1e-9 * abs(full)
+                                self.assertLessEqual(abs(full - sum(parts)), slack, where)
 
     def test_threshold_run_reports_the_threshold(self):
         # The title of this deck contains "THRESHOLD VOLTAGE" too: only header lines count.
