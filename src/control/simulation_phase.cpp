@@ -102,6 +102,7 @@ void solve_bias_point() {
     if (MO >= 3 && (SIM.IERR == 2 || SIM.IERR == 4)) RUN.continuable = true;
     note_bias_point(terminal_voltages(), stop_text(SIM.IERR));
     if (observer.end) observer.end();
+    flush_channels();
 }
 
 }  // namespace
@@ -124,6 +125,7 @@ void SUB02A() {
         CCNET(work_section(5), work_section(2), work_section(3));
         if (grid_accepted_for_doping()) break;
     }
+    flush_channels();  // the initial processing is reported before the slot file exists
     for (int k = 1; k <= NSLOTS; ++k) KSLOT(k) = -1;
     SLTOPN(GRD.NXNY);
     SLTPUT(work_section(2), KSLOT(SDON), static_cast<short>(GRD.NPSI));

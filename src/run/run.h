@@ -80,6 +80,12 @@ inline void write_records(int channel, std::string_view layout, Items items = {}
     write_records(channel, layout, std::span<const Item>(items.begin(), items.size()));
 }
 
+// Hands every record written so far to the files of the output channels; called
+// at the end of the input phase, of the initial processing and of every bias
+// point, and before every stop, so that an interrupted run keeps every finished
+// point.
+void flush_channels();
+
 // Reads the next record of text channel 15 as "(A)" does into an 80-character
 // text: a CR before the line end is dropped, the record cut or blank-padded to
 // 80 characters. Returns false at the end of the channel.
