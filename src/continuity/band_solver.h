@@ -1,15 +1,7 @@
 // Direct solvers of the five-point Newton systems of the continuity equations.
 #pragma once
 
-#include <string_view>
-
 #include "core/arrays.h"
-
-// Name the elimination scratch file of GAUSS is created under; the file is
-// unnamed once open and serves every later call of the process.
-inline constexpr std::string_view GAUSS_SCRATCH = "elimination.98";
-// Closes the elimination scratch file; the next GAUSS call creates a new one.
-void release_elimination_file();
 
 // Solves the five-point system D d(k) + E d(k+1) + W d(k-1) + S d(k+NX) + N d(k-NX) = R
 // of a block of NX columns and NROW rows directly. Every array (NX*NROW values)
@@ -20,7 +12,7 @@ void SOLVNS(Arr1<double> N, Arr1<double> W, Arr1<double> D, Arr1<double> E, Arr1
 // Solves a unit-diagonal five-point system of L columns and NR rows by red-black
 // reduction and band elimination of the black nodes; R holds the right-hand side
 // on entry and the solution on return. T (L*L values) holds the window of the band
-// factor, whose completed row pairs go to a scratch file; WK (2*L values) is the
+// factor, whose completed row pairs are kept in a buffer of the process; WK (2*L values) is the
 // row buffer.
 void GAUSS(Arr1<double> N, Arr1<double> W, Arr1<double> E, Arr1<double> S, Arr1<double> R,
            Arr1<double> T, Arr1<double> WK, short L, short NR);

@@ -166,7 +166,7 @@ void restore_last_point() {
     GRD = last.grid;
     MEMRY();
     SLTDEL();
-    for (int k = 1; k <= NSLOTS; ++k) KSLOT(k) = -1;
+    mark_slots_absent();
     SLTOPN(GRD.NXNY);
     for (const KeptArray& a : last_arrays())
         SLTPUT(Arr1<double>(a.values.data(), MAXNODES), KSLOT(a.slot), static_cast<short>(a.count));

@@ -107,6 +107,7 @@ void solve_bias_point() {
     if (MO >= 3 && (SIM.IERR == STOP_NO_CONVERGENCE || SIM.IERR == STOP_AVALANCHE_RUNAWAY)) RUN.continuable = true;
     note_bias_point(terminal_voltages(), stop_text(SIM.IERR));
     if (observer.end) observer.end();
+    flush_channels();
 }
 
 }  // namespace
@@ -129,6 +130,7 @@ void SUB02A() {
         CCNET(work_section(5), work_section(2), work_section(3));
         if (grid_accepted_for_doping()) break;
     }
+    flush_channels();  // the initial processing is reported before the slot file exists
     mark_slots_absent();
     SLTOPN(GRD.NXNY);
     slot_store(SDON, on_silicon(work_section(2)));

@@ -44,3 +44,9 @@ inline void write_records(int channel, std::string_view layout, Items items = {}
 // text: a CR before the line end is dropped, the record cut or blank-padded to
 // 80 characters. Returns false at the end of the channel.
 bool read_record(int channel, std::string& line);
+
+// Hands every record written so far to the files of the output channels; called
+// at the end of the input phase, of the initial processing and of every bias
+// point, and before every stop, so that an interrupted run keeps every finished
+// point.
+void flush_channels();

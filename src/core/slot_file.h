@@ -31,6 +31,8 @@ struct SlotFileState {
     std::size_t record_bytes = 0;
     int record_words = 0;        // M, the record length in double words
     short records = 0;           // records assigned since the last open
+    char* map = nullptr;         // the mapping of the file's first `mapped` bytes, kept
+    std::size_t mapped = 0;      // from one open to the next
 };
 
 // Slot-file operations. Any failure of the file (create, extend, write, read,

@@ -184,6 +184,7 @@ void report_file_failure(const std::string& what) {
 int run_phases(const RunFiles& f) {
     try {
         KALOTR();
+        flush_channels();
         return 0;
     } catch (const FatalStop& stop) {
         if (stop.code == 1 || stop.code == 2)

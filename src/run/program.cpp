@@ -2,6 +2,7 @@
 #include "run/program.h"
 
 #include "control/simulation_phase.h"
+#include "core/channels.h"
 #include "core/clock.h"
 #include "core/run_record.h"
 #include "input/deck_reader.h"
@@ -11,5 +12,6 @@ void KALOTR() {
     PDATA();
     ZZZSEC(RUN.start_time);
     SUB01();
+    flush_channels();  // the echoed deck survives whatever follows
     SUB02();
 }
