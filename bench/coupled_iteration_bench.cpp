@@ -9,6 +9,7 @@
 #include "continuity/band_solver.h"
 #include "continuity/bernoulli_weights.h"
 #include "continuity/continuity_step.h"
+#include "control/coupled_iteration.h"
 #include "physics/mobility.h"
 #include "poisson/linear_solvers.h"
 #include "poisson/newton_step.h"
