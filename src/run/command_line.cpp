@@ -1,0 +1,245 @@
+// The command line of the program: binds the channels to the named files and
+// runs the phases.
+#include "run/command_line.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/channels.h"
+#include "core/fatal_stop.h"
+#include "core/run_outcome.h"
+#include "core/run_record.h"
+#include "core/scratch.h"
+#include "exports/bias_point_exports.h"
+#include "run/interrupt.h"
+#include "run/output_files.h"
+#include "run/program.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: kalotra [options] [DECK]\n"
+    "\n"
+    "Simulates the MOS transistor described by the input deck DECK and writes\n"
+    "STEM.lis (listing), STEM.ref (reference file) and, when the deck asks for\n"
+    "it, STEM.res (result file), and STEM.csv (a table of the bias points), STEM\n"
+    "being DECK's name without its extension. Without DECK the deck is read from\n"
+    "fort.15 and the outputs go to fort.16, fort.17 and fort.2 of the current\n"
+    "directory (doping file fort.20); a table only with --csv.\n"
+    "\n"
+    "options:\n"
+    "  -o DIR           write the output files into DIR instead of the deck's directory\n"
+    "  --listing F      name of the listing file\n"
+    "  --reference F    name of the reference file\n"
+    "  --result F       name of the result file\n"
+    "  --doping F       name of the doping file (default STEM.dop beside the deck)\n"
+    "  --csv F          name of the table of bias points\n"
+    "  --no-csv         write no table of bias points\n"
+    "  --vtk DIR        write the fields of every bias point to DIR/STEM_NNNN.vtr\n"
+    "                   and the list of them to DIR/STEM.pvd\n"
+    "  --progress       print a line per bias point on standard error (the\n"
+    "                   default when standard error is a terminal)\n"
+    "  --quiet          print nothing but errors\n"
+    "  --ramp           solve a bias point that stops again by continuation\n"
+    "  -h, --help       print this help and exit\n"
+    "  --version        print the version and exit\n";
+
+// The files of a run as the command line names them, and its console.
+struct Invocation {
+    RunFiles files;
+    std::optional<fs::path> table;      // table of the bias points
+    std::optional<fs::path> field_dir;  // directory of the field files
+    std::string stem;                   // name stem of the field files
+    bool progress = false, quiet = false;
+    bool ramp = false;  // continuation of stopped bias points
+};
+
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Takes the value of an option that needs one.
+std::string option_value(const std::vector<std::string>& args, std::size_t& k) {
+    if (k + 1 >= args.size()) throw UsageError("option " + args[k] + " needs a value");
+    return args[++k];
+}
+
+// Interprets the command line; returns nothing when the program has only to print help or version.
+std::optional<Invocation> parse_command_line(const std::vector<std::string>& args) {
+    std::optional<fs::path> deck, out_dir, listing, reference, result, doping, table, field_dir;
+    bool no_table = false, progress = false, quiet = false, ramp = false;
+    for (std::size_t k = 0; k < args.size(); ++k) {
+        const std::string& a = args[k];
+        if (a == "-h" || a == "--help") {
+            std::cout << kUsage;
+            return std::nullopt;
+        }
+        if (a == "--version") {
+            std::cout << "kalotra " << KALOTRA_VERSION << "\n";
+            return std::nullopt;
+        }
+        if (a == "-o") out_dir = option_value(args, k);
+        else if (a == "--listing") listing = option_value(args, k);
+        else if (a == "--reference") reference = option_value(args, k);
+        else if (a == "--result") result = option_value(args, k);
+        else if (a == "--doping") doping = option_value(args, k);
+        else if (a == "--csv") table = option_value(args, k);
+        else if (a == "--no-csv") no_table = true;
+        else if (a == "--vtk") field_dir = option_value(args, k);
+        else if (a == "--progress") progress = true;
+        else if (a == "--quiet") quiet = true;
+        else if (a == "--ramp") ramp = true;
+        else if (a.size() > 1 && a[0] == '-') throw UsageError("unknown option " + a);
+        else if (deck) throw UsageError("more than one deck given: " + a);
+        else deck = a;
+    }
+    Invocation run;
+    RunFiles& f = run.files;
+    if (deck) {
+        const fs::path stem = deck->stem();
+        const fs::path dir = out_dir ? *out_dir : deck->parent_path();
+        f.deck = *deck;
+        f.listing.path = dir / stem;
+        f.listing.path += ".lis";
+        f.reference.path = dir / stem;
+        f.reference.path += ".ref";
+        f.result.path = dir / stem;
+        f.result.path += ".res";
+        f.doping = deck->parent_path() / stem;
+        f.doping += ".dop";
+        run.table = dir / stem;
+        *run.table += ".csv";
+        run.stem = stem.string();
+    } else {
+        const fs::path dir = out_dir ? *out_dir : fs::path();
+        f.deck = "fort.15";
+        f.listing.path = dir / "fort.16";
+        f.reference.path = dir / "fort.17";
+        f.result.path = dir / "fort.2";
+        f.doping = "fort.20";
+        run.stem = "fort";
+    }
+    f.listing.role = "listing";
+    f.reference.role = "reference file";
+    f.result.role = "result file";
+    for (auto [file, named] : {std::pair{&f.listing, &listing}, std::pair{&f.reference, &reference},
+                               std::pair{&f.result, &result}}) {
+        file->placed_by_default = !out_dir && !*named;
+        if (*named) file->path = **named;
+    }
+    if (doping) f.doping = *doping;
+    if (table) run.table = *table;
+    if (no_table) run.table.reset();
+    run.field_dir = field_dir;
+    if (run.table) f.others.push_back({"table", *run.table});
+    if (run.field_dir) f.others.push_back({"field directory", *run.field_dir});
+    run.quiet = quiet;
+    run.progress = !quiet && (progress || isatty(STDERR_FILENO));
+    run.ramp = ramp;
+    return run;
+}
+
+// Binds the channels of the run to its open files, or unbinds them all.
+void bind_run_channels(RunFiles* f, std::istream* deck) {
+    bind_input_channel(CH_DECK, deck);
+    bind_channel(CH_LISTING, f ? f->listing.stream.get() : nullptr);
+    bind_channel(CH_REFERENCE, f ? f->reference.stream.get() : nullptr);
+    set_channel_descriptor(CH_RESULT, f ? f->result.fd : -1);
+    install_interrupt_handlers(f ? f->listing.fd : -1, f ? f->reference.fd : -1);
+    if (!f) return;
+    set_channel_path(CH_LISTING, f->listing.path);
+    set_channel_path(CH_REFERENCE, f->reference.path);
+    set_channel_path(CH_RESULT, f->result.path);
+    set_channel_path(CH_DOPING, f->doping);
+}
+
+// A file of the run failed: both reports end with the reason, as after a
+// fatal stop, where they still can be written.
+void report_file_failure(const std::string& what) {
+    try {
+        write_records(CH_LISTING, "('0')");
+        write_records(CH_LISTING, "(T12,A)", {what});
+    } catch (const std::exception& also) {
+        std::cerr << "kalotra: " << also.what() << "\n";
+    }
+    try {
+        write_records(CH_REFERENCE, "(T12,A)", {what});
+    } catch (const std::exception& also) {
+        std::cerr << "kalotra: " << also.what() << "\n";
+    }
+    std::cerr << "kalotra: " << what << "\n";
+}
+
+// Runs the phases on the bound channels; the exit status before the outputs are closed.
+int run_phases(const RunFiles& f) {
+    try {
+        KALOTR();
+        flush_channels();
+        return 0;
+    } catch (const FatalStop& stop) {
+        if (stop.code == 1 || stop.code == 2)
+            report_refused_deck(f.deck.string(), stop.message, f.listing.path.string());
+        else
+            std::cerr << stop.message << "\n";
+    } catch (const std::exception& failure) {
+        report_file_failure(failure.what());
+    }
+    return 1;
+}
+
+// Runs the program on the named files and returns the exit status: 0 done,
+// 1 a fatal stop or a failed file, 2 files that cannot be used, 3 done with
+// stopped bias points.
+int run(Invocation& r) {
+    RunFiles& f = r.files;
+    if (!check_run_files(f)) return 2;
+    std::ifstream deck(f.deck, std::ios::binary);
+    if (!deck) {
+        std::cerr << "kalotra: cannot open deck " << f.deck.string() << ": " << std::strerror(errno)
+                  << "\n";
+        return 2;
+    }
+    if (!open_outputs(f)) return 2;
+    try {
+        start_exports({r.table, r.field_dir, r.stem, r.progress});
+    } catch (const std::runtime_error& failure) {
+        std::cerr << "kalotra: " << failure.what() << "\n";
+        abandon_outputs(f);
+        return 2;
+    }
+    bind_run_channels(&f, &deck);
+    RUN.ramp = r.ramp;
+    int status = run_phases(f);
+    stop_exports();
+    bind_run_channels(nullptr, nullptr);
+    if (!close_outputs(f, RUN.result_groups > 0)) return 1;
+    if (status != 0) return status;
+    if (!r.quiet) std::cout << "*KALOTRA* DONE\n";
+    return report_stopped_points(f.listing.path.string()) ? 3 : 0;
+}
+
+}  // namespace
+
+int run_command_line(const std::vector<std::string>& args) {
+    try {
+        std::optional<Invocation> files = parse_command_line(args);
+        if (!files) return 0;
+        return run(*files);
+    } catch (const UsageError& e) {
+        std::cerr << "kalotra: " << e.what() << "\n" << "try 'kalotra --help'\n";
+        return 2;
+    }
+}
