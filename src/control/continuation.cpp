@@ -11,8 +11,10 @@
 #include "control/coupled_iteration.h"
 #include "control/model_levels.h"
 #include "core/channels.h"
+#include "core/converged_point.h"
 #include "core/grid_record.h"
 #include "core/params.h"
+#include "core/run_state.h"
 #include "core/scales.h"
 #include "core/sim_state.h"
 #include "core/slot_file.h"
@@ -111,13 +113,6 @@ bool generation_step(double s) {
 
 // ---- Terminal voltages ----
 
-constexpr int MAXNODES = MAXLINES * MAXLINES;
-
-// Drain, gate and bulk voltage (scaled) with the effective gate voltage.
-struct Voltages {
-    double UD = 0.0, UG = 0.0, UB = 0.0, UGEFF = 0.0;
-};
-
 Voltages present_voltages() { return {PAR.BI.UD.v, PAR.BI.UG.v, PAR.BI.UB.v, SIM.UGEFF}; }
 
 void set_voltages(const Voltages& v) {
@@ -127,17 +122,8 @@ void set_voltages(const Voltages& v) {
     SIM.UGEFF = v.UGEFF;
 }
 
-// The converged two-dimensional solution of the last bias point that reached
-// one, with its grid, its voltages and its scalars, kept in memory: it outlives
-// the slot files of the points after it.
-struct LastPoint {
-    bool present = false;
-    Grid grid;
-    std::array<double, MAXNODES> psi{}, cn{}, cp{}, don{}, acc{};
-    Voltages voltages;
-    SimState sim;
-};
-LastPoint last;
+// The last converged bias point of the run.
+ConvergedPoint& last = STATE.converged;
 
 // The voltages the continuation starts from and the ones of the stopped point.
 Voltages from, to;

@@ -35,4 +35,5 @@ void RunState::reset() {
     doping = RecordReader{};
     ion = IonisationLimits{};
     threshold = ThresholdSearch{};
+    converged = ConvergedPoint{};
 }

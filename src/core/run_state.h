@@ -9,6 +9,7 @@
 #include <iosfwd>
 #include <map>
 
+#include "core/converged_point.h"
 #include "core/current_weights.h"
 #include "core/fortran_records.h"
 #include "core/grid_record.h"
@@ -69,6 +70,7 @@ struct RunState {
     RecordReader doping;          // records of the doping file being read
     IonisationLimits ion;
     ThresholdSearch threshold;
+    ConvergedPoint converged;     // the point a stopped point is continued from
 
     // Deletes the records of the slot file (its unnamed file serves the
     // process), unbinds every channel and returns every record to its initial

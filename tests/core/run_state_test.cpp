@@ -50,6 +50,8 @@ TEST(RunState, ResetLeavesNothingOfTheRunBefore) {
         {"ionisation limits", [] { STATE.ion = {true, 1.0, 10.0}; }, [] { return !STATE.ion.set; }},
         {"threshold search", [] { STATE.threshold = {0.5, 0.1, 7}; },
          [] { return STATE.threshold.NSTEP == 0 && STATE.threshold.UGPREV == 0.0; }},
+        {"last converged point", [] { STATE.converged.present = true; STATE.converged.psi[0] = 1.0; },
+         [] { return !STATE.converged.present && STATE.converged.psi[0] == 0.0; }},
     };
     for (const Piece& p : pieces) p.use();
     SLTOPN(16);

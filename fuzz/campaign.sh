@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang, libFuzzer and the address and
+# undefined-behaviour sanitizers, and runs each for SECONDS (default 60) from
+# its seeds, its regression corpus and the corpus of the campaigns before.
+# Fails on the first finding; the input is kept in BUILD/fuzz/findings/.
+#   usage: fuzz/campaign.sh [SECONDS] [BUILD]   (BUILD default build-fuzz)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+build=${2:-build-fuzz}
+
+CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DKALOTRA_FUZZ=ON -DKALOTRA_TESTS=OFF >/dev/null
+cmake --build "$build" -j4 --target fuzz_deck fuzz_doping_1d fuzz_doping_2d
+
+mkdir -p "$build/fuzz/findings"
+for target in deck doping_1d doping_2d; do
+  corpus="$build/fuzz/corpus/$target"
+  mkdir -p "$corpus"
+  dict=()
+  [ "$target" = deck ] && dict=(-dict=fuzz/kalotra.dict)
+  echo "fuzz_$target: $seconds s"
+  "$build/fuzz_$target" "${dict[@]}" -max_total_time="$seconds" -timeout=300 \
+    -rss_limit_mb=2048 -close_fd_mask=3 -print_final_stats=1 \
+    -artifact_prefix="$build/fuzz/findings/$target-" \
+    "$corpus" "$build/fuzz/seeds/$target" "fuzz/regression/$target"
+done

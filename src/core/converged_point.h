@@ -1,0 +1,26 @@
+// The converged two-dimensional solution of the last bias point of a run that
+// reached one, which a stopped point may be continued from.
+#pragma once
+
+#include <array>
+
+#include "core/grid_record.h"
+#include "core/sim_state.h"
+
+// Nodes of the largest grid.
+constexpr int MAXNODES = MAXLINES * MAXLINES;
+
+// Drain, gate and bulk voltage (scaled) with the effective gate voltage.
+struct Voltages {
+    double UD = 0.0, UG = 0.0, UB = 0.0, UGEFF = 0.0;
+};
+
+// The solution with its grid, its voltages and its scalars, kept in memory:
+// it outlives the slot files of the points after it.
+struct ConvergedPoint {
+    bool present = false;
+    Grid grid;
+    std::array<double, MAXNODES> psi{}, cn{}, cp{}, don{}, acc{};
+    Voltages voltages;
+    SimState sim;
+};
