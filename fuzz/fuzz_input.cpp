@@ -113,6 +113,28 @@ std::string non_finite_field(const fs::path& table) {
     return "";
 }
 
+std::string read_text(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool shows_non_finite(const std::string& text) {
+    return text.find("NaN") != std::string::npos || text.find("Inf") != std::string::npos;
+}
+
+// A report that prints a number that is not finite (NaN, Inf, Infinity), when
+// the deck itself has none of these words to echo; empty when there is none.
+std::string non_finite_report(const Workspace& w) {
+    if (shows_non_finite(read_text(w.deck))) return "";
+    for (const char* ext : {".lis", ".ref"})
+        if (shows_non_finite(read_text(fs::path(w.deck).replace_extension(ext))))
+            return std::string("a number that is not finite in the ") + ext +
+                   " file, exit status 0";
+    return "";
+}
+
 // Runs the command line on the files of the workspace; the standard error of
 // the run is kept in ERR.
 int run_program(const Workspace& w, std::string& err) {
@@ -130,8 +152,9 @@ int run_program(const Workspace& w, std::string& err) {
 std::string judge(const Workspace& w, int status, const std::string& err) {
     if (status < 0 || status > 3)
         return "exit status " + std::to_string(status) + " is none of the program's; stderr: " + err;
-    if (status == 0) return non_finite_field(w.table);
-    return "";
+    if (status != 0) return "";
+    const std::string field = non_finite_field(w.table);
+    return field.empty() ? non_finite_report(w) : field;
 }
 
 }  // namespace
