@@ -31,12 +31,13 @@ struct ExportState {
 std::unique_ptr<ExportState> state;
 
 // The table anew with the capacitance columns appended, once the deck has
-// switched the capacitance report on (the deck is read after the table is created).
+// switched the capacitance report on (the deck is read after the table is
+// created, and before its header line is written).
 void add_capacitance_columns() {
     std::vector<CsvColumn> columns = bias_point_columns();
     for (CsvColumn& c : capacitance_columns()) columns.push_back(std::move(c));
-    state->table.reset();
-    state->table = std::make_unique<CsvTable>(*state->settings.table, std::move(columns));
+    state->table = std::make_unique<CsvTable>(*state->settings.table, state->settings.table_path,
+                                              std::move(columns));
 }
 
 void point_begins() {
@@ -81,12 +82,14 @@ void start_exports(const ExportSettings& settings) {
                                      settings.field_dir->string() + ": " +
                                      (ec ? ec.message() : "not a directory"));
     }
-    if (settings.table) s->table = std::make_unique<CsvTable>(*settings.table, bias_point_columns());
+    if (settings.table)
+        s->table = std::make_unique<CsvTable>(*settings.table, settings.table_path, bias_point_columns());
     state = std::move(s);
     set_bias_point_observer({point_begins, point_ends});
 }
 
 void stop_exports() {
     set_bias_point_observer({});
-    state.reset();
+    const std::unique_ptr<ExportState> ended = std::move(state);
+    if (ended && ended->table) ended->table->finish();
 }

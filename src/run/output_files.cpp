@@ -1,4 +1,5 @@
-// Checks, opening, locking and closing of the files of a run.
+// Checks, opening, locking and closing of the files of a run, and the
+// replacement of a whole file.
 #include "run/output_files.h"
 
 #include <fcntl.h>
@@ -6,9 +7,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -88,7 +91,13 @@ bool check_deck(const fs::path& deck) {
     return true;
 }
 
-std::vector<OutputFile*> outputs(RunFiles& f) { return {&f.listing, &f.reference, &f.result}; }
+// The outputs the run writes; the text ones are those written through a stream.
+std::vector<OutputFile*> outputs(RunFiles& f, bool text_only = false) {
+    std::vector<OutputFile*> all = {&f.listing, &f.reference};
+    if (!text_only) all.push_back(&f.result);
+    if (!f.table.path.empty()) all.push_back(&f.table);
+    return all;
+}
 
 // Opens one output without truncating it: an existing file first, else a new
 // one. A FIFO without a reader is refused (ENXIO) instead of waiting for one.
@@ -146,8 +155,9 @@ bool empty_file(OutputFile& o) {
 bool check_run_files(const RunFiles& f) {
     if (!check_deck(f.deck)) return false;
     const Identity deck = identity(f.deck), doping = identity(f.doping);
-    std::vector<std::pair<std::string, fs::path>> outs = {
-        {f.listing.role, f.listing.path}, {f.reference.role, f.reference.path}, {f.result.role, f.result.path}};
+    std::vector<std::pair<std::string, fs::path>> outs;
+    for (const OutputFile* o : {&f.listing, &f.reference, &f.result, &f.table})
+        if (!o->path.empty()) outs.push_back({o->role, o->path});
     outs.insert(outs.end(), f.others.begin(), f.others.end());
     for (std::size_t k = 0; k < outs.size(); ++k) {
         const auto& [role, path] = outs[k];
@@ -170,12 +180,12 @@ bool open_outputs(RunFiles& f) {
             abandon_outputs(f);
             return false;
         }
-    for (OutputFile* o : {&f.listing, &f.reference})
+    for (OutputFile* o : outputs(f, true))
         if (!empty_file(*o)) {
             abandon_outputs(f);
             return false;
         }
-    for (OutputFile* o : {&f.listing, &f.reference}) {
+    for (OutputFile* o : outputs(f, true)) {
         o->buf = std::make_unique<DescriptorBuf>(o->fd);
         o->stream = std::make_unique<std::ostream>(o->buf.get());
     }
@@ -184,7 +194,7 @@ bool open_outputs(RunFiles& f) {
 
 bool close_outputs(RunFiles& f, bool result_written) {
     bool ok = true;
-    for (OutputFile* o : {&f.listing, &f.reference}) {
+    for (OutputFile* o : outputs(f, true)) {
         if (o->fd < 0) continue;
         std::string reason;
         // A stream that is bad already failed in a write, which was reported then.
@@ -201,4 +211,45 @@ bool close_outputs(RunFiles& f, bool result_written) {
         f.result.fd = -1;
     }
     return ok;
+}
+
+namespace {
+
+// The mode of a newly created file: readable and writable as the umask allows.
+mode_t new_file_mode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// Writes `text` to a new temporary file beside `path` and renames it over
+// `path`; the reason of a failure, empty on success, after which nothing is left.
+std::string write_and_rename(const fs::path& path, const std::string& text) {
+    std::string name = ".";
+    name += path.filename().string();
+    name += ".XXXXXX";
+    std::string temp = (path.parent_path() / name).string();
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) return std::strerror(errno);
+    DescriptorBuf buf(fd);
+    std::ostream out(&buf);
+    std::string reason;
+    if (::fchmod(fd, new_file_mode()) != 0) reason = std::strerror(errno);
+    if (reason.empty() && !(out << text).flush()) reason = write_failure_reason(out);
+    if (::close(fd) != 0 && reason.empty()) reason = std::strerror(errno);
+    if (reason.empty() && ::rename(temp.c_str(), path.c_str()) != 0) reason = std::strerror(errno);
+    if (!reason.empty()) ::unlink(temp.c_str());
+    return reason;
+}
+
+}  // namespace
+
+void replace_file(const std::string& role, const fs::path& path, const std::string& text) {
+    struct stat st {};
+    std::string reason;
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        reason = "not a regular file (left as it was)";
+    else
+        reason = write_and_rename(path, text);
+    if (!reason.empty()) throw std::runtime_error("cannot write " + role + " " + path.string() + ": " + reason);
 }
