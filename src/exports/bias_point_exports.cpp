@@ -71,17 +71,18 @@ void point_ends() {
 
 }  // namespace
 
+bool create_field_directory(const fs::path& dir) {
+    std::error_code ec;
+    const bool created = fs::create_directories(dir, ec);
+    if (ec || !fs::is_directory(dir))
+        throw std::runtime_error("cannot create field directory " + dir.string() + ": " +
+                                 (ec ? ec.message() : "not a directory"));
+    return created;
+}
+
 void start_exports(const ExportSettings& settings) {
     auto s = std::make_unique<ExportState>();
     s->settings = settings;
-    if (settings.field_dir) {
-        std::error_code ec;
-        fs::create_directories(*settings.field_dir, ec);
-        if (ec || !fs::is_directory(*settings.field_dir))
-            throw std::runtime_error("cannot create field directory " +
-                                     settings.field_dir->string() + ": " +
-                                     (ec ? ec.message() : "not a directory"));
-    }
     if (settings.table)
         s->table = std::make_unique<CsvTable>(*settings.table, settings.table_path, bias_point_columns());
     state = std::move(s);

@@ -16,9 +16,12 @@ struct ExportSettings {
     bool progress = false;                            // a console line per bias point
 };
 
-// Creates the field directory and hooks the writers onto the bias loop. Throws
-// std::runtime_error naming a directory that cannot be created. A failed write
-// of a bias point throws std::runtime_error naming the file and the reason.
+// Creates the directory of the field files (and its parents) unless it exists;
+// true when this call created it. Throws std::runtime_error naming a directory
+// that cannot be created.
+bool create_field_directory(const std::filesystem::path& dir);
+// Hooks the writers onto the bias loop (the field directory exists). A failed
+// write of a bias point throws std::runtime_error naming the file and the reason.
 void start_exports(const ExportSettings& settings);
 // Unhooks the writers and ends the table (its header line when it has no
 // rows); a failed write throws as above.

@@ -196,6 +196,22 @@ int run_phases(const RunFiles& f) {
     return status;
 }
 
+// Creates the field directory and opens the outputs; on failure (one line on
+// standard error, false) the directory is removed again when this run created it.
+bool prepare_outputs(Invocation& r) {
+    bool created = false;
+    try {
+        if (r.field_dir) created = create_field_directory(*r.field_dir);
+    } catch (const std::runtime_error& failure) {
+        std::cerr << "kalotra: " << failure.what() << "\n";
+        return false;
+    }
+    if (open_outputs(r.files)) return true;
+    std::error_code ignored;
+    if (created) fs::remove(*r.field_dir, ignored);
+    return false;
+}
+
 // Runs the program on the named files and returns the exit status: 0 done,
 // 1 a fatal stop or a failed file, 2 files that cannot be used, 3 done with
 // stopped bias points.
@@ -208,14 +224,8 @@ int run(Invocation& r) {
                   << "\n";
         return 2;
     }
-    if (!open_outputs(f)) return 2;
-    try {
-        start_exports({f.table.stream.get(), f.table.path, r.field_dir, r.stem, r.progress});
-    } catch (const std::runtime_error& failure) {
-        std::cerr << "kalotra: " << failure.what() << "\n";
-        abandon_outputs(f);
-        return 2;
-    }
+    if (!prepare_outputs(r)) return 2;
+    start_exports({f.table.stream.get(), f.table.path, r.field_dir, r.stem, r.progress});
     bind_run_channels(&f, &deck);
     int status = run_phases(f);
     bind_run_channels(nullptr, nullptr);
