@@ -38,10 +38,14 @@ double correction_change() {
     return 0.1 * std::max(std::fabs(SIM.DVD - SIM.DVD0), std::fabs(SIM.DVS - SIM.DVS0)) * SCL.UT;
 }
 
-// The avalanche current has grown beyond twice the two-dimensional drain current.
+// The avalanche current has grown beyond twice the two-dimensional drain
+// current or, in a continuation step, beyond twice the current it started from.
 bool avalanche_runaway() {
-    return PAR.OP.PH.v && std::fabs(SCL.I0 * SIM.CURD2D) > 1.0e-6 &&
-           std::fabs(SIM.CURD(1) - SIM.CURD(2)) > 2.0 * std::fabs(SIM.CURD2D);
+    const bool stepping = SIM.RAMPID != 0.0;
+    if (!stepping && !PAR.OP.PH.v) return false;
+    const double reference = stepping ? SIM.RAMPID : SIM.CURD2D;
+    return std::fabs(SCL.I0 * reference) > 1.0e-6 &&
+           std::fabs(SIM.CURD(1) - SIM.CURD(2)) > 2.0 * std::fabs(reference);
 }
 
 // Bernoulli weights and mobilities of the present solution.
@@ -65,10 +69,15 @@ void poisson_step(short& KIT, bool& LFORCE) {
           work_section(6), work_section(7), work_section(8), work_section(9), KIT, LFORCE);
 }
 
-// New avalanche generation rate from the converged currents and fields.
+// New avalanche generation rate from the converged currents and fields, scaled
+// by the factor of a continuation.
 void update_generation() {
+    Arr1<double> G = work_section(9);
     GENRAT(silicon_potential(), work_section(5), work_section(6), work_section(7),
-           work_section(8), work_section(9));
+           work_section(8), G);
+    if (SIM.GSCALE == 1.0) return;
+    for (int k = 1; k <= GRD.NPSI; ++k) G(k) *= SIM.GSCALE;
+    SLTPUT(G, KSLOT(SGEN), static_cast<short>(GRD.NPSI));
 }
 
 // The terminal currents and the convergence measures of the iteration are

@@ -3,6 +3,7 @@
 // avalanche level with the carrier-temperature passes.
 #include <algorithm>
 
+#include "control/continuation.h"
 #include "control/grid_weights.h"
 #include "control/initial_solution.h"
 #include "control/interpolation.h"
@@ -218,8 +219,10 @@ void SUB02D() {
     SIM.LEVEL = 4;
     SIM.NTPASS = 0;
     SIM.ITER = 0;
+    if (RUN.ramp) save_avalanche_start();
     for (;;) {
         SUB02I(false, false, 2);
+        if (RUN.ramp && SIM.NTPASS == 0 && (SIM.IERR == 2 || SIM.IERR == 4)) SUB02R();
         if (SIM.NTPASS == 0) {
             SIM.IDAVL = SIM.CURD(1) - SIM.CURD(2);
             SIM.IBAVL = SIM.CURB(1) - SIM.CURB(2);

@@ -49,5 +49,8 @@ struct SimState {
     short KHIST = 0;          // cyclic position of the newest stored vector, 1..3
     // Model-level drivers.
     short NBIAS = 0;          // one-dimensional levels completed in this run (bias-point index)
+    // Continuation of a stopped avalanche level (--ramp).
+    double GSCALE = 1.0;      // factor of the avalanche generation rate
+    double RAMPID = 0.0;      // drain current at the start of a continuation step, 0 outside one
 };
 extern SimState SIM;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "control/capacitance.h"
+#include "control/continuation.h"
 #include "control/grid_weights.h"
 #include "control/initial_solution.h"
 #include "control/model_levels.h"
@@ -89,9 +90,12 @@ void solve_bias_point() {
     SIM.POINTIT = 0;
     if (SIM.IERR == 0) SUB02B();
     if (MO >= 3 && SIM.IERR == 0) SUB02C();
+    if (RUN.ramp && MO >= 3 && SIM.IERR == 2) SUB02V();
+    if (RUN.ramp && MO >= 3 && SIM.IERR == 0) save_converged_point();
     if (MO >= 4 && SIM.IERR == 0) SUB02D();
     if (PAR.BI.capacitance) SUB02G();
     SUB02F();
+    if (MO >= 3 && (SIM.IERR == 2 || SIM.IERR == 4)) RUN.continuable = true;
     note_bias_point(terminal_voltages(), stop_text(SIM.IERR));
     if (observer.end) observer.end();
 }

@@ -46,6 +46,7 @@ constexpr const char* kUsage =
     "  --progress       print a line per bias point on standard error (the\n"
     "                   default when standard error is a terminal)\n"
     "  --quiet          print nothing but errors\n"
+    "  --ramp           solve a bias point that stops again by continuation\n"
     "  -h, --help       print this help and exit\n"
     "  --version        print the version and exit\n";
 
@@ -55,6 +56,7 @@ struct Invocation {
     std::optional<fs::path> field_dir;  // directory of the field files
     std::string stem;                   // name stem of the field files
     bool progress = false, quiet = false;
+    bool ramp = false;  // continuation of stopped bias points
 };
 
 struct UsageError : std::runtime_error {
@@ -70,7 +72,7 @@ std::string option_value(const std::vector<std::string>& args, std::size_t& k) {
 // Interprets the command line; returns nothing when the program has only to print help or version.
 std::optional<Invocation> parse_command_line(const std::vector<std::string>& args) {
     std::optional<fs::path> deck, out_dir, listing, reference, result, doping, table, field_dir;
-    bool no_table = false, progress = false, quiet = false;
+    bool no_table = false, progress = false, quiet = false, ramp = false;
     for (std::size_t k = 0; k < args.size(); ++k) {
         const std::string& a = args[k];
         if (a == "-h" || a == "--help") {
@@ -91,6 +93,7 @@ std::optional<Invocation> parse_command_line(const std::vector<std::string>& arg
         else if (a == "--vtk") field_dir = option_value(args, k);
         else if (a == "--progress") progress = true;
         else if (a == "--quiet") quiet = true;
+        else if (a == "--ramp") ramp = true;
         else if (a.size() > 1 && a[0] == '-') throw UsageError("unknown option " + a);
         else if (deck) throw UsageError("more than one deck given: " + a);
         else deck = a;
@@ -138,6 +141,7 @@ std::optional<Invocation> parse_command_line(const std::vector<std::string>& arg
     if (run.field_dir) f.others.push_back({"field directory", *run.field_dir});
     run.quiet = quiet;
     run.progress = !quiet && (progress || isatty(STDERR_FILENO));
+    run.ramp = ramp;
     return run;
 }
 
@@ -227,6 +231,7 @@ int run(Invocation& r) {
     if (!prepare_outputs(r)) return 2;
     start_exports({f.table.stream.get(), f.table.path, r.field_dir, r.stem, r.progress});
     bind_run_channels(&f, &deck);
+    RUN.ramp = r.ramp;
     int status = run_phases(f);
     bind_run_channels(nullptr, nullptr);
     if (!close_outputs(f, RUN.result_groups > 0)) return 1;

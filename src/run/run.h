@@ -44,6 +44,8 @@ struct RunState {
     int diagnostic_counts[3] = {0, 0, 0};      // all of them, by severity
     int bias_points = 0;       // bias points computed
     std::vector<StoppedPoint> stopped;         // those that stopped, in order
+    bool ramp = false;         // stopped bias points are solved again by continuation
+    bool continuable = false;  // a point stopped where a continuation may solve it
 };
 extern RunState RUN;
 

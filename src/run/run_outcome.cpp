@@ -60,6 +60,8 @@ bool report_stopped_points(const std::string& listing) {
 }
 
 std::string stopped_count_line(const std::string& listing) {
-    return std::to_string(RUN.stopped.size()) + " of " + std::to_string(RUN.bias_points) +
-           " bias points stopped; see " + listing;
+    std::string line = std::to_string(RUN.stopped.size()) + " of " +
+                       std::to_string(RUN.bias_points) + " bias points stopped; see " + listing;
+    if (RUN.continuable && !RUN.ramp) line += "; --ramp may solve them by continuation";
+    return line;
 }

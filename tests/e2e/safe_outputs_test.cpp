@@ -186,7 +186,7 @@ const std::vector<Case>& cases() {
          [](const fs::path& d) { write_file(d / "s.deck", kStops); }, "s.deck", 3,
          {"kalotra: bias point UG=2 UD=5 UB=0 US=0 V stopped: ITERATION FOR THE DRAIN CURRENT "
           "SEEMS TO DIVERGE\n"
-          "1 of 2 bias points stopped; see s.lis\n"},
+          "1 of 2 bias points stopped; see s.lis; --ramp may solve them by continuation\n"},
          {}, {}, {{"s.lis", "*** CALCULATION STOPPED"}}},
         {"a refused deck lists every message where it stands",
          [](const fs::path& d) { write_file(d / "r.deck", kRefused); }, "r.deck", 1,

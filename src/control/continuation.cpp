@@ -1,0 +1,255 @@
+// Continuation of a stopped bias point with step halving: in the scale of the
+// generation rate at the avalanche level, in the terminal voltages at the
+// two-dimensional level; with its log on the reference file.
+#include "control/continuation.h"
+
+#include <algorithm>
+#include <array>
+#include <tuple>
+#include <utility>
+
+#include "control/model_levels.h"
+#include "control/sim_state.h"
+#include "control/work_area.h"
+#include "grid/grid.h"
+#include "input/params.h"
+#include "physics/scaling.h"
+#include "run/run.h"
+
+namespace {
+
+constexpr double STEP_FLOOR = 1.0 / 32;  // smallest step tried before the point stays stopped
+
+// A converged state of the continuation, its arrays in records of the slot file
+// outside the slot table.
+struct State {
+    int psi = -1, cn = -1, cp = -1, gen = -1;  // record numbers, -1 before the first save
+    bool generation = false;                   // a generation rate belongs to the state
+    Vec1<double, 2> CURD{}, CURB{};
+    double DVD = 0.0, DVS = 0.0, DVD0 = 0.0, DVS0 = 0.0;
+    double scale = 0.0;                        // continuation parameter of the state, 0 .. 1
+};
+State kept;
+
+// The terminal currents and series-resistance corrections of a kept state and of the run.
+auto scalars(State& s) { return std::tie(s.CURD, s.CURB, s.DVD, s.DVS, s.DVD0, s.DVS0); }
+auto run_scalars() { return std::tie(SIM.CURD, SIM.CURB, SIM.DVD, SIM.DVS, SIM.DVD0, SIM.DVS0); }
+
+// Copies N elements from record FROM to record TO through section 2.
+void copy_record(int FROM, int& TO, int N) {
+    Arr1<double> buffer = work_section(2);
+    SLTGET(buffer, FROM, static_cast<short>(N));
+    SLTPUT(buffer, TO, static_cast<short>(N));
+}
+
+// Drain current of the present solution, in units of I0.
+double drain_current() { return SIM.CURD(1) - SIM.CURD(2); }
+
+// Keeps the present solution as the last converged state at parameter s.
+void save_state(double s) {
+    copy_record(KSLOT(SPSI), kept.psi, GRD.NXNY);
+    copy_record(KSLOT(SCN), kept.cn, GRD.NPSI);
+    copy_record(KSLOT(SCP), kept.cp, GRD.NPSI);
+    kept.generation = KSLOT(SGEN) != -1;
+    if (kept.generation) copy_record(KSLOT(SGEN), kept.gen, GRD.NPSI);
+    scalars(kept) = run_scalars();
+    kept.scale = s;
+}
+
+// Puts the last converged state back into the slots, the potential also into section 1.
+void restore_state() {
+    copy_record(kept.psi, KSLOT(SPSI), GRD.NXNY);
+    copy_record(kept.cn, KSLOT(SCN), GRD.NPSI);
+    copy_record(kept.cp, KSLOT(SCP), GRD.NPSI);
+    if (kept.generation)
+        copy_record(kept.gen, KSLOT(SGEN), GRD.NPSI);
+    else
+        KSLOT(SGEN) = -1;
+    SLTGET(work_section(1), KSLOT(SPSI), static_cast<short>(GRD.NXNY));
+    run_scalars() = scalars(kept);
+}
+
+// Raises the continuation parameter of the kept state to 1: STEP(t) solves at
+// t from the kept state and tells whether it converged. A converged step is
+// kept and the next one doubled, a failed one undone and halved. Returns the
+// stop code of the last failure when the step fell below the floor, 0 at t = 1.
+short continue_in_steps(double first, bool (*STEP)(double)) {
+    double step = first;
+    short failure = 0;
+    while (kept.scale < 1.0) {
+        const double t = std::min(1.0, kept.scale + step);
+        if (STEP(t)) {
+            save_state(t);
+            step = std::min(2.0 * step, 1.0 - t);
+            continue;
+        }
+        failure = SIM.IERR;
+        restore_state();
+        step /= 2.0;
+        if (step < STEP_FLOOR) return failure;
+    }
+    return 0;
+}
+
+// ---- Generation rate ----
+
+// One avalanche-level iteration with the generation scaled by s, starting from
+// the kept state; true when it converged.
+bool generation_step(double s) {
+    SIM.GSCALE = s;
+    SIM.RAMPID = kept.CURD(1) - kept.CURD(2);
+    SIM.IERR = 0;
+    SIM.LEVEL = 4;
+    SIM.ITER = 0;
+    SUB02I(false, false, 2);
+    const bool converged = SIM.IERR == 0;
+    write_ramp_line("GEN", s, SIM.ITER, converged, drain_current() * SCL.I0);
+    return converged;
+}
+
+// ---- Terminal voltages ----
+
+constexpr int MAXNODES = MAXLINES * MAXLINES;
+
+// Drain, gate and bulk voltage (scaled) with the effective gate voltage.
+struct Voltages {
+    double UD = 0.0, UG = 0.0, UB = 0.0, UGEFF = 0.0;
+};
+
+Voltages present_voltages() { return {PAR.BI.UD.v, PAR.BI.UG.v, PAR.BI.UB.v, SIM.UGEFF}; }
+
+void set_voltages(const Voltages& v) {
+    PAR.BI.UD.v = v.UD;
+    PAR.BI.UG.v = v.UG;
+    PAR.BI.UB.v = v.UB;
+    SIM.UGEFF = v.UGEFF;
+}
+
+// The converged two-dimensional solution of the last bias point that reached
+// one, with its grid, its voltages and its scalars, kept in memory: it outlives
+// the slot files of the points after it.
+struct LastPoint {
+    bool present = false;
+    Grid grid;
+    std::array<double, MAXNODES> psi{}, cn{}, cp{}, don{}, acc{};
+    Voltages voltages;
+    SimState sim;
+};
+LastPoint last;
+
+// The voltages the continuation starts from and the ones of the stopped point.
+Voltages from, to;
+
+// The scalars that belong to a solution on its grid: terminal currents,
+// series-resistance corrections, junctions and rows of the carrier equations.
+auto point_scalars(SimState& s) {
+    return std::tie(s.CURD, s.CURB, s.DVD, s.DVS, s.DVD0, s.DVS0, s.XS, s.LXD, s.IXJS, s.IXJD,
+                    s.NJS, s.NJD, s.NYC, s.NPC, s.NPCNX);
+}
+
+// The arrays of the last point with the slots they come from and go to.
+struct KeptArray {
+    std::array<double, MAXNODES>& values;
+    int slot;
+    int count;
+};
+std::array<KeptArray, 5> last_arrays() {
+    const int nxny = last.grid.NXNY, npsi = last.grid.NPSI;
+    return {{{last.psi, SPSI, nxny}, {last.cn, SCN, npsi}, {last.cp, SCP, npsi},
+             {last.don, SDON, npsi}, {last.acc, SACC, npsi}}};
+}
+
+// Puts the grid and the solution of the last converged point back into a new slot file.
+void restore_last_point() {
+    GRD = last.grid;
+    MEMRY();
+    SLTDEL();
+    for (int k = 1; k <= NSLOTS; ++k) KSLOT(k) = -1;
+    SLTOPN(GRD.NXNY);
+    for (const KeptArray& a : last_arrays())
+        SLTPUT(Arr1<double>(a.values.data(), MAXNODES), KSLOT(a.slot), static_cast<short>(a.count));
+    point_scalars(SIM) = point_scalars(last.sim);
+}
+
+// The first of drain, gate and bulk voltage that the continuation steps, with
+// its value in volts at fraction t.
+std::pair<const char*, double> stepped_voltage(double t) {
+    const double u = PAR.DE.C.v * SCL.UT, US = PAR.BI.US.v;
+    const auto volts = [&](double a, double b) { return u * (a + t * (b - a) + US); };
+    if (to.UD != from.UD) return {"UD", volts(from.UD, to.UD)};
+    if (to.UG != from.UG) return {"UG", volts(from.UG, to.UG)};
+    return {"UB", volts(from.UB, to.UB)};
+}
+
+// One two-dimensional iteration at the fraction t of the way between the
+// voltages, starting from the kept state; true when it converged.
+bool voltage_step(double t) {
+    const auto mix = [t](double a, double b) { return a + t * (b - a); };
+    set_voltages({mix(from.UD, to.UD), mix(from.UG, to.UG), mix(from.UB, to.UB),
+                  mix(from.UGEFF, to.UGEFF)});
+    set_boundary_values();
+    SIM.IERR = 0;
+    SIM.LEVEL = 3;
+    SIM.ITER = 0;
+    SUB02I(false, true, 1);
+    const bool converged = SIM.IERR == 0;
+    const auto [what, volts] = stepped_voltage(t);
+    write_ramp_line(what, volts, SIM.ITER, converged, drain_current() * SCL.I0);
+    return converged;
+}
+
+}  // namespace
+
+void write_ramp_line(const char* WHAT, double value, short iterations, bool converged,
+                     double drain) {
+    write_records(CH_REFERENCE, "(11X,'CONTINUATION ',A3,' =',F9.5,I5,' IT  ',A9,'  DRAIN',1PE10.2)",
+                  {WHAT, value, iterations, converged ? "CONVERGED" : "FAILED", drain});
+}
+
+void save_avalanche_start() {
+    kept = State{};  // the slot file of an earlier point is gone
+    save_state(0.0);
+}
+
+void SUB02R() {
+    write_records(CH_REFERENCE, "(/11X,'CONTINUATION OF THE AVALANCHE LEVEL FROM THE 2-D SOLUTION')");
+    restore_state();
+    const short failure = continue_in_steps(0.5, generation_step);
+    SIM.GSCALE = 1.0;
+    SIM.RAMPID = 0.0;
+    SIM.IERR = failure;
+    if (failure != 0)
+        write_records(CH_REFERENCE, "(11X,'CONTINUATION STOPPED AT ',A3,' =',F9.5)",
+                      {"GEN", kept.scale});
+}
+
+void save_converged_point() {
+    last.present = true;
+    last.grid = GRD;
+    for (const KeptArray& a : last_arrays())
+        SLTGET(Arr1<double>(a.values.data(), MAXNODES), KSLOT(a.slot), static_cast<short>(a.count));
+    last.voltages = present_voltages();
+    last.sim = SIM;
+}
+
+void SUB02V() {
+    write_records(CH_REFERENCE,
+                  "(/11X,'CONTINUATION OF THE 2-D LEVEL FROM THE LAST CONVERGED BIAS POINT')");
+    if (!last.present) {
+        write_records(CH_REFERENCE, "(11X,'CONTINUATION: NO BIAS POINT HAS CONVERGED YET')");
+        return;
+    }
+    from = last.voltages;
+    to = present_voltages();
+    restore_last_point();
+    kept = State{};
+    save_state(0.0);
+    const short failure = continue_in_steps(1.0, voltage_step);
+    set_voltages(to);
+    SIM.IERR = failure;
+    if (failure == 0) SIM.CURD2D = SIM.CURD(1);
+    if (failure != 0) {
+        const auto [what, volts] = stepped_voltage(kept.scale);
+        write_records(CH_REFERENCE, "(11X,'CONTINUATION STOPPED AT ',A3,' =',F9.5)", {what, volts});
+    }
+}
