@@ -251,5 +251,6 @@ void replace_file(const std::string& role, const fs::path& path, const std::stri
         reason = "not a regular file (left as it was)";
     else
         reason = write_and_rename(path, text);
-    if (!reason.empty()) throw std::runtime_error("cannot write " + role + " " + path.string() + ": " + reason);
+    if (!reason.empty())
+        throw std::runtime_error("cannot write " + role + " " + path.string() + ": " + reason);
 }

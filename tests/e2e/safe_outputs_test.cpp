@@ -129,6 +129,11 @@ struct Case {
 
 void deck(const fs::path& d) { write_file(d / "t.deck", kGood); }
 
+void deck_and_fifo(const fs::path& d) {
+    deck(d);
+    ASSERT_EQ(::mkfifo((d / "fifo").c_str(), 0600), 0);
+}
+
 const std::vector<Case>& cases() {
     static const std::vector<Case> table = {
         {"a deck named like the listing is refused and kept",
@@ -158,18 +163,10 @@ const std::vector<Case>& cases() {
         {"a result file to /dev/null",
          [](const fs::path& d) { write_file(d / "r.deck", kWithResult); },
          "--result /dev/null r.deck", 0, {}, {"r.res"}, {}, {{"r.lis", "DRAIN CURRENT"}}},
-        {"a listing into a FIFO",
-         [](const fs::path& d) {
-             deck(d);
-             ASSERT_EQ(::mkfifo((d / "fifo").c_str(), 0600), 0);
-         },
+        {"a listing into a FIFO", deck_and_fifo,
          "--listing fifo t.deck", 0, {}, {"t.lis"}, {}, {{"copy", "DRAIN CURRENT"}},
          "{ cat fifo > copy & } &&"},
-        {"a FIFO without a reader as the result file is refused at once",
-         [](const fs::path& d) {
-             deck(d);
-             ASSERT_EQ(::mkfifo((d / "fifo").c_str(), 0600), 0);
-         },
+        {"a FIFO without a reader as the result file is refused at once", deck_and_fifo,
          "--result fifo t.deck", 2, {"cannot open result file fifo: No such device or address"},
          {"t.lis", "t.ref"}, {}, {}},
         {"a directory as the deck", [](const fs::path& d) { fs::create_directory(d / "x.deck"); },
@@ -220,11 +217,7 @@ const std::vector<Case>& cases() {
          },
          "t.deck", 2, {"kalotra: table t.csv is being written by another run\n"}, {"t.ref"},
          {{"t.csv", "another run's table\n"}, {"t.lis", "an old listing\n"}}, {}},
-        {"a FIFO without a reader as the table is refused at once",
-         [](const fs::path& d) {
-             deck(d);
-             ASSERT_EQ(::mkfifo((d / "fifo").c_str(), 0600), 0);
-         },
+        {"a FIFO without a reader as the table is refused at once", deck_and_fifo,
          "--csv fifo t.deck", 2, {"cannot open table fifo: No such device or address"},
          {"t.lis", "t.ref"}, {}, {}},
         {"a table into a FIFO gets one header, with the capacitance columns the deck asks for",
