@@ -1,11 +1,12 @@
-// Cost of the solvers and of one coupled iteration on the largest grid, at the
-// converged two-dimensional solution of the example transistor.
+// Cost of the solvers on the largest grid and of one coupled iteration on the
+// peer-sized and on the largest grid, each at its converged two-dimensional
+// solution.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 #include "continuity/continuity.h"
-#include "full_grid_device.h"
+#include "bench_devices.h"
 #include "physics/models.h"
 #include "poisson/newton_step.h"
 #include "poisson/poisson.h"
@@ -13,7 +14,13 @@
 
 namespace {
 
-using full_grid_device::set_up;
+using bench_devices::Device;
+using bench_devices::set_up;
+
+// The device of a benchmark argument: 0 the peer-sized grid, 1 the full grid.
+Device device_of(const benchmark::State& state) {
+    return state.range(0) == 0 ? Device::Peer : Device::Full;
+}
 
 // Section k of the work area.
 Arr1<double> sec(int k) { return work_section(k); }
@@ -22,6 +29,7 @@ Arr1<double> sec(int k) { return work_section(k); }
 void report_grid(benchmark::State& state) {
     state.counters["NX"] = GRD.NX;
     state.counters["NY"] = GRD.NY;
+    state.counters["NYSI"] = GRD.NYSI;
 }
 
 // The Newton system of the Poisson step at the converged solution.
@@ -46,7 +54,7 @@ const PoissonSystem& poisson_system() {
 // Line conjugate-gradient solve of the Poisson Newton system (the copy of the
 // four system arrays, which the solver destroys, is included).
 void BM_PoissonSolve(benchmark::State& state) {
-    set_up();
+    set_up(Device::Full);
     const PoissonSystem& s = poisson_system();
     const int NX = GRD.NX, NXNY = GRD.NXNY;
     std::vector<double> d, cx, cy, r, w1(NXNY), w2(NXNY), w3(NXNY), w4(NXNY);
@@ -69,7 +77,7 @@ BENCHMARK(BM_PoissonSolve)->Unit(benchmark::kMillisecond);
 
 // A whole Poisson step: set-up, norms, forced solve, limited update, store.
 void BM_PoissonStep(benchmark::State& state) {
-    set_up();
+    set_up(Device::Full);
     short KIT = 0;
     for (auto _ : state) {
         bool force = true;
@@ -85,7 +93,7 @@ BENCHMARK(BM_PoissonStep)->Unit(benchmark::kMillisecond);
 // (all silicon rows but the substrate contact row, 66 columns), with couplings
 // of the size of a Scharfetter-Gummel system so that no multiplier is skipped.
 void BM_ContinuitySolve(benchmark::State& state) {
-    set_up();
+    set_up(Device::Full);
     const int NX = GRD.NX, NROW = GRD.NYSI - 1, M = NX * NROW;
     std::vector<double> n0(M), w0(M), d0(M), e0(M), s0(M), r0(M);
     for (int k = 0; k < M; ++k) {
@@ -112,7 +120,7 @@ BENCHMARK(BM_ContinuitySolve)->Unit(benchmark::kMillisecond);
 // A whole Newton step of the channel carriers' continuity equation: set-up,
 // contact conditions, direct solve, update, current densities and slot traffic.
 void BM_ContinuityStep(benchmark::State& state) {
-    set_up();
+    set_up(Device::Full);
     Arr1<double> psi = sec(1).from(GRD.NPOX + 1);
     for (auto _ : state)
         EQCON(psi, sec(2), sec(3), sec(4), sec(5), sec(6), sec(7), sec(8), sec(9), 1);
@@ -122,7 +130,7 @@ BENCHMARK(BM_ContinuityStep)->Unit(benchmark::kMillisecond);
 
 // Bernoulli weights and mobilities, the other two parts of an iteration.
 void BM_WeightsAndMobilities(benchmark::State& state) {
-    set_up();
+    set_up(Device::Full);
     Arr1<double> psi = sec(1).from(GRD.NPOX + 1);
     for (auto _ : state) {
         BERCO(psi, sec(2), sec(3), sec(4), sec(5), sec(6), sec(7), 1);
@@ -135,20 +143,21 @@ BENCHMARK(BM_WeightsAndMobilities)->Unit(benchmark::kMillisecond);
 // Exactly one iteration of the coupled iteration at the two-dimensional level:
 // entered one short of the iteration limit, it stops after its first iteration.
 void BM_CoupledIteration(benchmark::State& state) {
-    set_up();
+    set_up(device_of(state));
     for (auto _ : state) {
         SIM.ITER = 499;
         SUB02I(false, false, 1);
         SIM.IERR = 0;
     }
     report_grid(state);
+    state.SetLabel(bench_devices::device_name(device_of(state)));
 }
-BENCHMARK(BM_CoupledIteration)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CoupledIteration)->ArgName("grid")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // One iteration at the avalanche level, where both continuity equations are
 // solved with recombination (registered last: it leaves both carriers' slots).
 void BM_CoupledIterationAvalanche(benchmark::State& state) {
-    set_up();
+    set_up(device_of(state));
     SIM.LEVEL = 4;
     for (auto _ : state) {
         SIM.ITER = 499;
@@ -157,7 +166,12 @@ void BM_CoupledIterationAvalanche(benchmark::State& state) {
     }
     SIM.LEVEL = 3;
     report_grid(state);
+    state.SetLabel(bench_devices::device_name(device_of(state)));
 }
-BENCHMARK(BM_CoupledIterationAvalanche)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CoupledIterationAvalanche)
+    ->ArgName("grid")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

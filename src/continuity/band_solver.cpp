@@ -1,18 +1,13 @@
 // Direct solver of the five-point Newton systems of the continuity equations:
 // unit-diagonal scaling, orientation of the block, red-black reduction and band
-// elimination of the black nodes with the band factor kept in a scratch file.
-#include <unistd.h>
-
+// elimination of the black nodes with the band factor kept in memory.
 #include <algorithm>
 #include <cassert>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
-#include <stdexcept>
-#include <string>
+#include <cstddef>
+#include <vector>
 
 #include "continuity/continuity.h"
-#include "run/scratch.h"
 #include "run/sp.h"
 
 namespace {
@@ -21,61 +16,35 @@ namespace {
 // scaling such couplings cannot change the solution noticeably.
 constexpr double TINY = sp(1.0e-8f);
 
-// The elimination scratch file of the process: created unnamed at the first
-// GAUSS call and kept for the later ones, so that a file name exists only once
-// per run, for an instant.
-ScratchFile& elimination_file() {
-    static ScratchFile file;
-    return file;
-}
-
-// Direct-access scratch file of fixed-length records, each one whole window of
-// the band factor; every GAUSS call writes its records from the first again.
-class WindowFile {
+// The completed windows of the band factor, record r (1-based) being the window
+// after row pair r. The records live in one buffer of the process that grows to
+// the largest factor met and is reused by every solve.
+class WindowRecords {
 public:
-    explicit WindowFile(std::size_t values) : values_(values), file_(elimination_file()) {
-        if (file_.fd >= 0) return;
-        file_ = create_scratch_file(GAUSS_SCRATCH);
-        errno = file_.error;
-        if (file_.fd < 0) fail("cannot create", -1, "");
-    }
-    WindowFile(const WindowFile&) = delete;
-    WindowFile& operator=(const WindowFile&) = delete;
+    explicit WindowRecords(std::size_t values) : values_(values) {}
 
-    // Writes the window as record `record` (1-based).
+    // Keeps the window as record `record`.
     void write(int record, const double* window) {
-        const ssize_t done = ::pwrite(file_.fd, window, bytes(), offset(record));
-        if (done != static_cast<ssize_t>(bytes())) fail("cannot write", done, "the record was cut short");
+        const std::size_t end = static_cast<std::size_t>(record) * values_;
+        if (buffer().size() < end) buffer().resize(end);
+        std::copy(window, window + values_, at(record));
     }
-    // Reads record `record` (1-based) into the window.
-    void read(int record, double* window) {
-        const ssize_t done = ::pread(file_.fd, window, bytes(), offset(record));
-        if (done != static_cast<ssize_t>(bytes())) fail("cannot read", done, "unexpected end of file");
+    // Brings record `record` back into the window.
+    void read(int record, double* window) const {
+        std::copy(at(record), at(record) + values_, window);
     }
 
 private:
-    std::size_t bytes() const { return values_ * sizeof(double); }
-    off_t offset(int record) const { return static_cast<off_t>(record - 1) * static_cast<off_t>(bytes()); }
-    // A failed transfer gives the system's reason, a short one `short_reason`.
-    [[noreturn]] void fail(const char* what, ssize_t done, const char* short_reason) const {
-        const std::string why = done < 0 ? std::strerror(errno) : short_reason;
-        throw std::runtime_error(std::string(what) + " elimination scratch file " + file_.path +
-                                 ": " + why);
+    static std::vector<double>& buffer() {
+        static std::vector<double> records;
+        return records;
+    }
+    double* at(int record) const {
+        return buffer().data() + static_cast<std::size_t>(record - 1) * values_;
     }
 
     std::size_t values_;
-    ScratchFile& file_;
 };
-
-}  // namespace
-
-void release_elimination_file() {
-    ScratchFile& file = elimination_file();
-    if (file.fd >= 0) ::close(file.fd);
-    file = ScratchFile{};
-}
-
-namespace {
 
 // The unit-diagonal system of GAUSS and the checkerboard numbering of its nodes.
 // Node (i, j) is red if i + j is even, black otherwise; black nodes are numbered
@@ -84,17 +53,19 @@ struct Block {
     Arr1<double> N, W, E, S, R;
     int L, NR;
     int h;  // black nodes in an odd row; an even row holds L - h
+    const int* grid = nullptr;  // grid[beta]: grid node of black node beta, once tabulated
 
     int node(int i, int j) const { return i + (j - 1) * L; }
     int black_in_row(int j) const { return j % 2 == 1 ? h : L - h; }
     int black_column(int s, int j) const { return j % 2 == 1 ? 2 * s : 2 * s - 1; }
     int black_count() const { return (NR / 2) * L + (NR % 2 == 1 ? h : 0); }
-    // Grid node of black node beta.
-    int black_node(int beta) const {
+    // Grid node of black node beta, from its row pair and its place in the pair.
+    int black_node_of(int beta) const {
         const int pairs = (beta - 1) / L;
         const int t = beta - pairs * L;
         return t <= h ? node(2 * t, 2 * pairs + 1) : node(2 * (t - h) - 1, 2 * pairs + 2);
     }
+    int black_node(int beta) const { return grid[beta]; }
     // Window row of black node beta: its position within its row pair.
     int window_row(int beta) const { return (beta - 1) % L + 1; }
 };
@@ -190,8 +161,8 @@ void eliminate_node(const Block& b, Arr2<double> win, Arr1<double> WK, int i, in
 }
 
 // Forward elimination of all black nodes; the window of each completed row pair
-// is written to the scratch file before the next pair overwrites it.
-void eliminate(const Block& b, Arr2<double> win, Arr1<double> WK, WindowFile& file) {
+// is kept as a record before the next pair overwrites it.
+void eliminate(const Block& b, Arr2<double> win, Arr1<double> WK, WindowRecords& file) {
     int beta = 0;
     for (int j = 1; j <= b.NR; ++j) {
         if (j % 2 == 1 && j >= 3) file.write(j / 2, win.base);
@@ -201,8 +172,8 @@ void eliminate(const Block& b, Arr2<double> win, Arr1<double> WK, WindowFile& fi
 }
 
 // Back substitution of the black nodes, last to first, reading the windows of
-// the earlier row pairs back from the scratch file.
-void substitute(const Block& b, Arr2<double> win, WindowFile& file) {
+// the earlier row pairs back from their records.
+void substitute(const Block& b, Arr2<double> win, WindowRecords& file) {
     const int nblack = b.black_count();
     int beta = nblack + 1;
     for (int j = b.NR; j >= 1; --j) {
@@ -277,8 +248,12 @@ void SOLVNS(Arr1<double> N, Arr1<double> W, Arr1<double> D, Arr1<double> E, Arr1
 void GAUSS(Arr1<double> N, Arr1<double> W, Arr1<double> E, Arr1<double> S, Arr1<double> R,
            Arr1<double> T, Arr1<double> WK, short L, short NR) {
     assert(T.size() >= L * L && WK.size() >= 2 * L);
-    const Block b{N, W, E, S, R, L, NR, L / 2};
-    WindowFile file(static_cast<std::size_t>(L) * L);
+    Block b{N, W, E, S, R, L, NR, L / 2};
+    static std::vector<int> grid;  // the grid node of every black node, reused by every solve
+    grid.resize(static_cast<std::size_t>(b.black_count()) + 1);
+    for (int beta = 1; beta <= b.black_count(); ++beta) grid[beta] = b.black_node_of(beta);
+    b.grid = grid.data();
+    WindowRecords file(static_cast<std::size_t>(L) * L);
     Arr2<double> win(T.data(), L, L);  // win(m, t): coefficient m of window row t
     for (int q = 1; q <= L * L; ++q) T(q) = 0.0;
     eliminate(b, win, WK, file);

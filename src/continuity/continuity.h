@@ -3,7 +3,6 @@
 // systems.
 #pragma once
 
-#include <string_view>
 
 #include "run/arrays.h"
 
@@ -20,19 +19,13 @@ void SOLVNS(Arr1<double> N, Arr1<double> W, Arr1<double> D, Arr1<double> E, Arr1
 // Solves a unit-diagonal five-point system of L columns and NR rows by red-black
 // reduction and band elimination of the black nodes; R holds the right-hand side
 // on entry and the solution on return. T (L*L values) holds the window of the band
-// factor, whose completed row pairs go to a scratch file; WK (2*L values) is the
+// factor, whose completed row pairs are kept in a buffer of the process; WK (2*L values) is the
 // row buffer.
 void GAUSS(Arr1<double> N, Arr1<double> W, Arr1<double> E, Arr1<double> S, Arr1<double> R,
            Arr1<double> T, Arr1<double> WK, short L, short NR);
 
 // Transposes a grid array: B, an N2 x N1 array, receives the N1 x N2 array A.
 void SWAP(Arr1<double> A, Arr1<double> B, short N1, short N2);
-
-// Name the elimination scratch file of GAUSS is created under; the file is
-// unnamed once open and serves every later call of the process.
-inline constexpr std::string_view GAUSS_SCRATCH = "elimination.98";
-// Closes the elimination scratch file; the next GAUSS call creates a new one.
-void release_elimination_file();
 
 // ---- Link weights of the exponentially fitted fluxes and the current densities ----
 

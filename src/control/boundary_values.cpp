@@ -67,12 +67,11 @@ void contact_column(Arr2<double> psi, Arr2<double> cn, int i, double voltage) {
 }
 
 // Voltage drop over the bulk resistance: the substrate contact row moves to the
-// internal bulk voltage UB - I_B R_B (at most 4 thermal voltages below the
-// interface potential of the first column). Only the contact values move; the
-// interior follows through the solution.
+// internal bulk voltage UB + DVB (DVB approaches -I_B R_B within the bias
+// point), at most 4 thermal voltages below the interface potential of the first
+// column. Only the contact values move; the interior follows through the solution.
 void bulk_resistance_correction(Arr2<double> psi) {
-    const double target = std::min(psi(1, GRD.JSURF) - 4.0,
-                                   (SIM.CURB(2) - SIM.CURB(1)) * PAR.OP.RB.v + PAR.BI.UB.v - SIM.PSIB);
+    const double target = std::min(psi(1, GRD.JSURF) - 4.0, PAR.BI.UB.v + SIM.DVB - SIM.PSIB);
     const double delta = target - psi(1, GRD.JBOT);
     for (int i = 1; i <= GRD.NX; ++i) psi(i, GRD.JBOT) += delta;
 }

@@ -33,11 +33,6 @@ struct KeptSlot {
     short count;
 };
 
-// Voltage change of the series-resistance corrections in the last step, in volts.
-double correction_change() {
-    return 0.1 * std::max(std::fabs(SIM.DVD - SIM.DVD0), std::fabs(SIM.DVS - SIM.DVS0)) * SCL.UT;
-}
-
 // The avalanche current has grown beyond twice the two-dimensional drain
 // current or, in a continuation step, beyond twice the current it started from.
 bool avalanche_runaway() {
@@ -120,7 +115,7 @@ void write_iteration_line(short KIT) {
 
 bool iteration_converged() {
     if (SIM.DPSMAX > LIM.EPSM) return false;
-    const double worst = std::max({SIM.RESMAX, correction_change(), SIM.CNRMIN, SIM.CNRMAJ});
+    const double worst = std::max({SIM.RESMAX, resistance_change(), bulk_drop_mismatch(), SIM.CNRMIN, SIM.CNRMAJ});
     return worst <= PAR.EN.E.v;
 }
 

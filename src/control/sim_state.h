@@ -18,6 +18,10 @@ struct SimState {
     Vec1<double, 2> CURB{};   // bulk-current components per carrier
     double DVD = 0.0, DVS = 0.0;    // series-resistance corrections of drain and source
     double DVD0 = 0.0, DVS0 = 0.0;  // their previous values
+    double DVB = 0.0, DVB0 = 0.0;   // bulk-resistance correction of the substrate contact, previous value
+    double TVB0 = 0.0;              // the drop -I_B R_B at the previous bulk correction
+    double GVB = 0.0;               // |slope| of that drop against DVB, damping the bulk steps
+    double DVBTOP = 0.0;            // largest DVB: the substrate contact 4 U_T below the source contact
     double UGEFF = 0.0;       // effective gate voltage
     double PSIB = 0.0;        // substrate Fermi potential psi_B (scaled), set by INIT
     double RESMAX = 0.0, DPSMAX = 0.0, CNRMIN = 0.0, CNRMAJ = 0.0;  // convergence measures

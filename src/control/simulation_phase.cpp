@@ -39,8 +39,12 @@ bool grid_accepted_for_doping() {
 void estimate_series_corrections() {
     SIM.DVD0 = SIM.DVD;
     SIM.DVS0 = SIM.DVS;
+    SIM.DVB0 = SIM.DVB;
     SIM.DVS = -(SIM.CURB(2) - SIM.CURB(1) - SIM.CURD(1) + SIM.CURD(2)) * PAR.OP.RS.v;
     SIM.DVD = (SIM.CURD(2) - SIM.CURD(1)) * PAR.OP.RD.v;
+    SIM.DVB = (SIM.CURB(2) - SIM.CURB(1)) * PAR.OP.RB.v;
+    SIM.TVB0 = SIM.DVB;
+    SIM.GVB = 0.0;
 }
 
 // The three step counters of the sweep, kept from one bias point to the next.
@@ -98,6 +102,7 @@ void solve_bias_point() {
     if (MO >= 3 && (SIM.IERR == 2 || SIM.IERR == 4)) RUN.continuable = true;
     note_bias_point(terminal_voltages(), stop_text(SIM.IERR));
     if (observer.end) observer.end();
+    flush_channels();
 }
 
 }  // namespace
@@ -120,6 +125,7 @@ void SUB02A() {
         CCNET(work_section(5), work_section(2), work_section(3));
         if (grid_accepted_for_doping()) break;
     }
+    flush_channels();  // the initial processing is reported before the slot file exists
     for (int k = 1; k <= NSLOTS; ++k) KSLOT(k) = -1;
     SLTOPN(GRD.NXNY);
     SLTPUT(work_section(2), KSLOT(SDON), static_cast<short>(GRD.NPSI));

@@ -1,11 +1,17 @@
 // The array slot file: a direct-access scratch file of fixed-length records,
-// one record per stored array, kept between routines and iterations. Every
-// failure of the file ends the run with a message naming the file and the
-// reason (std::runtime_error, reported by the program driver).
+// one record per stored array, kept between routines and iterations. The file
+// is mapped into memory, so that an array moves to or from its record without
+// a system call. Every failure of the file ends the run with a message naming
+// the file and the reason (std::runtime_error, reported by the program driver).
 #include <fcntl.h>
+#include <setjmp.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -33,6 +39,8 @@ struct SlotFile {
     std::size_t record_bytes = 0;
     int record_words = 0;        // M, the record length in double words
     short records = 0;           // records assigned since the last open
+    char* map = nullptr;         // the mapping of the file's first `mapped` bytes, kept
+    std::size_t mapped = 0;      // from one open to the next
 };
 SlotFile slots;
 
@@ -51,6 +59,60 @@ std::string record_name(int K) { return "record " + std::to_string(K); }
 
 off_t record_offset(int K) {
     return static_cast<off_t>(K - 1) * static_cast<off_t>(slots.record_bytes);
+}
+
+// Maps at least the first `count` records of the file, in steps of at least
+// NSLOTS records. The mapping may reach beyond the end of the file, which ends
+// at its last assigned record, and serves the next opens as long as it is
+// large enough.
+void map_records(int count) {
+    const std::size_t need = static_cast<std::size_t>(count) * slots.record_bytes;
+    if (need <= slots.mapped) return;
+    const std::size_t capacity = std::max({need, 2 * slots.mapped, NSLOTS * slots.record_bytes});
+    if (slots.map != nullptr && ::munmap(slots.map, slots.mapped) != 0) fail_system("cannot unmap");
+    slots.map = nullptr;
+    slots.mapped = 0;
+    void* at = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_SHARED, slots.fd, 0);
+    if (at == MAP_FAILED) fail_system("cannot map");
+    slots.map = static_cast<char*>(at);
+    slots.mapped = capacity;
+}
+
+char* record_bytes(int K) { return slots.map + record_offset(K); }
+
+// A record the file cannot back (a full disk, an I/O error) shows as a bus
+// error on the access to the mapping; while a record is copied, the handler
+// returns to the copy, which then fails with a message instead of the crash.
+sigjmp_buf copy_fault;
+volatile std::sig_atomic_t copying = 0;
+
+extern "C" void on_bus_error(int signal_number) {
+    if (copying) siglongjmp(copy_fault, 1);
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
+}
+
+void install_bus_error_handler() {
+    static bool installed = false;
+    if (installed) return;
+    struct sigaction action {};
+    action.sa_handler = on_bus_error;
+    action.sa_flags = SA_NODEFER;  // the signal stays deliverable after the return to the copy
+    sigemptyset(&action.sa_mask);
+    if (::sigaction(SIGBUS, &action, nullptr) != 0) fail_system("cannot guard the mapping");
+    installed = true;
+}
+
+// Copies n bytes to or from a record; false when the file could not back it.
+bool guarded_copy(void* to, const void* from, std::size_t n) {
+    if (sigsetjmp(copy_fault, 0) != 0) {
+        copying = 0;
+        return false;
+    }
+    copying = 1;
+    std::memcpy(to, from, n);
+    copying = 0;
+    return true;
 }
 
 // Refuses a transfer of N elements between A and the file that cannot fit.
@@ -88,6 +150,7 @@ void SLTOPN(int M) {
     slots.record_words = M;
     slots.record_bytes = static_cast<std::size_t>(M) * sizeof(double);
     slots.records = 0;
+    install_bus_error_handler();
 }
 
 void SLTDEL() {
@@ -101,29 +164,20 @@ void SLTPUT(Arr1<double> A, int& K, short N) {
     if (N <= 0) return;
     check_count("write", A, N);
     if (K == -1) {
-        // A new record: extend the file by one full record, so that every
-        // record keeps its fixed length whatever count is stored in it.
+        // A new record: the file grows by one full record, whatever count is
+        // stored in it.
         const int next = slots.records + 1;
         if (next > std::numeric_limits<short>::max())
             fail("write", "the record counter is exhausted");
         if (::ftruncate(slots.fd, record_offset(next + 1)) != 0)
             fail_system("cannot extend the file to", next);
+        map_records(next);
         slots.records = static_cast<short>(next);
         K = next;
     }
     check_record("write", K);
-    const auto* bytes = reinterpret_cast<const char*>(A.data());
-    std::size_t left = static_cast<std::size_t>(N) * sizeof(double);
-    off_t at = record_offset(K);
-    while (left > 0) {
-        const ssize_t done = ::pwrite(slots.fd, bytes, left, at);
-        if (done < 0 && errno == EINTR) continue;
-        if (done < 0) fail_system("cannot write", K);
-        if (done == 0) fail("cannot write " + record_name(K), "nothing was written");
-        bytes += done;
-        left -= static_cast<std::size_t>(done);
-        at += done;
-    }
+    if (!guarded_copy(record_bytes(K), A.data(), static_cast<std::size_t>(N) * sizeof(double)))
+        fail("cannot write " + record_name(K), "the file cannot hold it (no space left or I/O error)");
 }
 
 short SLTNUM() { return slots.records; }
@@ -138,16 +192,6 @@ void SLTGET(Arr1<double> A, const int& K, short N) {
     if (N <= 0) return;
     check_count("read", A, N);
     check_record("read", K);
-    auto* bytes = reinterpret_cast<char*>(A.data());
-    std::size_t left = static_cast<std::size_t>(N) * sizeof(double);
-    off_t at = record_offset(K);
-    while (left > 0) {
-        const ssize_t done = ::pread(slots.fd, bytes, left, at);
-        if (done < 0 && errno == EINTR) continue;
-        if (done < 0) fail_system("cannot read", K);
-        if (done == 0) fail("cannot read " + record_name(K), "unexpected end of file");
-        bytes += done;
-        left -= static_cast<std::size_t>(done);
-        at += done;
-    }
+    if (!guarded_copy(A.data(), record_bytes(K), static_cast<std::size_t>(N) * sizeof(double)))
+        fail("cannot read " + record_name(K), "the file cannot deliver it (truncated or I/O error)");
 }

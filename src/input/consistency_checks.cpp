@@ -135,13 +135,15 @@ void implant_consistency() {
 }
 
 // The first and last value of every given bias relative to the source: no
-// forward-biased bulk junction, nothing beyond 20 V; beyond 200 V the
-// iteration cannot start, so that is an error even without PHYSCK.
+// forward-biased bulk junction, nothing beyond 20 V, and nothing beyond
+// BIAS_DOMAIN, which cannot be simulated: beyond 1E7 V the listing cannot print
+// the voltage, and beyond 4E152 V the solution is no number.
 void bias_range() {
     const BiasParams& b = PAR.BI;
     const StepParams& s = PAR.ST;
+    constexpr double BIAS_DOMAIN = 1E6;
     bool out_of_range = false;
-    bool beyond_reach = false;
+    bool beyond_domain = false;
     bool forward = false;
     auto span = [&](const Par<double>& u, short stored, double step, bool bulk) {
         if (!u.occ) return;
@@ -149,16 +151,14 @@ void bias_range() {
         const double last = first + (stored - 1) * step;
         if (bulk && (PAR.DE.C.v * last > 0.0 || PAR.DE.C.v * first > 0.0)) forward = true;
         if (std::fabs(first) > 20.0 || std::fabs(last) > 20.0) out_of_range = true;
-        if (!(std::fabs(first) <= 200.0 && std::fabs(last) <= 200.0)) beyond_reach = true;
+        if (!(std::fabs(first) <= BIAS_DOMAIN && std::fabs(last) <= BIAS_DOMAIN)) beyond_domain = true;
     };
     span(b.UD, s.ND.v, s.DD.v, false);
     span(b.UG, s.NG.v, s.DG.v, false);
     span(b.UB, s.NB.v, s.DB.v, true);
     if (forward) physical("NON PHYSICAL BIASING GIVEN");
-    if (beyond_reach)
-        error("BIAS OUT OF ALLOWED RANGE");
-    else if (out_of_range)
-        physical("BIAS OUT OF ALLOWED RANGE");
+    if (out_of_range) physical("BIAS OUT OF ALLOWED RANGE");
+    if (beyond_domain) unsimulable();
 }
 
 // The element of the first profile implant must counter-dope the substrate:

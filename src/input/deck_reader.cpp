@@ -116,6 +116,6 @@ void SUB01() {
     complete_output_selection();
     CLASH();
     complete_profile_code();
-    const bool physical_stop = PAR.OP.PH.v && RUN.physical_errors != 0;
+    const bool physical_stop = (PAR.OP.PH.v && RUN.physical_errors != 0) || RUN.unsimulable != 0;
     if (physical_stop || RUN.occurrence_errors + RUN.syntax_errors != 0) ABTKAL(1);
 }

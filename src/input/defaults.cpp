@@ -59,7 +59,7 @@ void preset_simulation() {
 // Presets every parameter, switch, occurrence flag and run counter.
 void PDATA() {
     PAR = Params{};               // zero values, false switches and flags
-    RUN.occurrence_errors = RUN.physical_errors = RUN.syntax_errors = 0;
+    RUN.occurrence_errors = RUN.physical_errors = RUN.syntax_errors = RUN.unsimulable = 0;
     RUN.page = 0;
     preset_structure();
     preset_operation();

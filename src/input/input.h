@@ -39,9 +39,11 @@ short IPARSE();
 // Converts a number of at most 20 characters; IERR 0 on success, 1 on failure (result 0).
 double REALVA(std::string_view text, short length, short& IERR);
 // Fetches the current value as a real with its occurrence check and range check:
-// a caution (P) outside the range, an error (V) outside the simulable domain,
-// which reaches ten times beyond the range unless `least` or `most` is given.
+// a caution (P) outside the range; outside the simulable domain [least, most],
+// where one is given, also the message that the value cannot be simulated.
 inline constexpr double NO_BOUND = std::numeric_limits<double>::quiet_NaN();
+// The least positive number: a domain that refuses zero and below.
+inline constexpr double POSITIVE = std::numeric_limits<double>::min();
 void GETREA(bool& occ, double& value, double lower, double upper, double least = NO_BOUND,
             double most = NO_BOUND);
 // Fetches the current value as yes/no with its occurrence check.
@@ -52,6 +54,9 @@ void CHKOCC(bool& occ);
 void count_error(short& errors);
 // Prints the marker line for a deck column and error kind ('S', 'O', 'P') and counts it.
 void ERRMSG(short deck_column, char kind);
+// Writes the line that the value just cautioned cannot be simulated and counts
+// it: the run stops after the deck whatever PHYSCK says.
+void unsimulable();
 
 // Keyword handlers: each returns the IPARSE result (1 or 2) that ended its statement.
 short KVBIA();

@@ -22,8 +22,8 @@ struct KeyRow {
     Fetch fetch;
     double lower = 0.0;            // accepted range of a number
     double upper = 0.0;
-    double least = NO_BOUND;       // the simulable domain, when narrower than ten
-    double most = NO_BOUND;        // times beyond the range (GETREA)
+    double least = NO_BOUND;       // the simulable domain, where the computation
+    double most = NO_BOUND;        // breaks down beyond it (GETREA)
     Par<double>* real = nullptr;   // Real, LetterOrReal, Voltage
     Par<bool>* yes_no = nullptr;   // YesNo
     Par<short>* code = nullptr;    // Letter, Count

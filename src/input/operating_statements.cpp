@@ -66,11 +66,17 @@ short KVSTE() {
 short KVMOB() {
     MobilityParams& m = PAR.MO;
     const KeyRow rows[] = {
-        // A much smaller exponent drives the saturated mobility to 0 (carrier temperatures infinite).
+        // Below 0.018 the carrier temperatures give no numbers.
         {.key = "MB", .fetch = Fetch::Real, .lower = sp(0.1f), .upper = 10.0, .least = 0.05, .real = &m.MB},
-        {.key = "MI", .fetch = Fetch::Real, .lower = sp(1E-4f), .upper = 1E6, .real = &m.MI},
-        {.key = "ML", .fetch = Fetch::Real, .lower = 0.5, .upper = 2.0, .real = &m.ML},
-        {.key = "MR", .fetch = Fetch::Real, .lower = 0.5, .upper = 2.0, .real = &m.MR},
+        // A negative mobility gives no numbers.
+        {.key = "MI", .fetch = Fetch::Real, .lower = sp(1E-4f), .upper = 1E6, .least = 0.0,
+         .real = &m.MI},
+        // A zero exponent gives no numbers.
+        {.key = "ML", .fetch = Fetch::Real, .lower = 0.5, .upper = 2.0, .least = POSITIVE,
+         .real = &m.ML},
+        // A zero exponent gives no numbers.
+        {.key = "MR", .fetch = Fetch::Real, .lower = 0.5, .upper = 2.0, .least = POSITIVE,
+         .real = &m.MR},
         {.key = "MS", .fetch = Fetch::Real, .lower = sp(0.01f), .upper = 100.0, .real = &m.MS},
         {.key = "MT", .fetch = Fetch::Real, .lower = sp(0.01f), .upper = 100.0, .real = &m.MT},
         {.key = "MV", .fetch = Fetch::Real, .lower = sp(0.01f), .upper = 1E6, .real = &m.MV},
@@ -105,8 +111,12 @@ short KVOPT() {
     const KeyRow rows[] = {
         {.key = "CU", .fetch = Fetch::Real, .lower = sp(-2E-3f), .upper = sp(2E-3f), .real = &o.CU,
          .then = threshold_current},
-        {.key = "EA", .fetch = Fetch::Real, .lower = sp(1E-3f), .upper = sp(0.1f), .real = &o.EA},
-        {.key = "ED", .fetch = Fetch::Real, .lower = sp(1E-3f), .upper = sp(0.1f), .real = &o.ED},
+        // Beyond 18 eV the ionisation overflows.
+        {.key = "EA", .fetch = Fetch::Real, .lower = sp(1E-3f), .upper = sp(0.1f), .most = 10.0,
+         .real = &o.EA},
+        // Beyond 18 eV the ionisation overflows.
+        {.key = "ED", .fetch = Fetch::Real, .lower = sp(1E-3f), .upper = sp(0.1f), .most = 10.0,
+         .real = &o.ED},
         {.key = "GR", .fetch = Fetch::YesNo, .yes_no = &o.GR},
         {.key = "IN", .fetch = Fetch::Real, .lower = sp(1E-20f), .upper = sp(1E15f), .real = &o.IN},
         {.key = "MO", .fetch = Fetch::Letter, .code = &o.MO, .letters = "1T2AH", .store = model},
@@ -115,12 +125,16 @@ short KVOPT() {
         {.key = "RB", .fetch = Fetch::Real, .lower = 0.0, .upper = 1E5, .real = &o.RB},
         {.key = "RD", .fetch = Fetch::Real, .lower = 0.0, .upper = 100.0, .real = &o.RD},
         {.key = "RS", .fetch = Fetch::Real, .lower = 0.0, .upper = 100.0, .real = &o.RS},
-        // Below 10 K the intrinsic density is no longer a number, above 1000 K the band gap closes.
+        // Below 9 K the intrinsic density is no longer a number, above 1230 K the band gap closes.
         {.key = "TE", .fetch = Fetch::Real, .lower = 77.0, .upper = 450.0, .least = 10.0, .most = 1000.0,
          .real = &o.TE},
         {.key = "UF", .fetch = Fetch::Real, .lower = -3.0, .upper = 3.0, .real = &o.UF},
-        {.key = "UN", .fetch = Fetch::Real, .lower = 0.0, .upper = 1.0, .real = &o.U(1)},
-        {.key = "UP", .fetch = Fetch::Real, .lower = 0.0, .upper = 1.0, .real = &o.U(2)},
+        // A negative coefficient gives no numbers.
+        {.key = "UN", .fetch = Fetch::Real, .lower = 0.0, .upper = 1.0, .least = 0.0,
+         .real = &o.U(1)},
+        // A negative coefficient gives no numbers.
+        {.key = "UP", .fetch = Fetch::Real, .lower = 0.0, .upper = 1.0, .least = 0.0,
+         .real = &o.U(2)},
     };
     return read_statement(rows, 2);
 }

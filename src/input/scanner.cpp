@@ -115,7 +115,6 @@ namespace {
 void note_marker(short deck_column, char kind) {
     const char* what = kind == 'S'   ? "syntax (S)"
                        : kind == 'O' ? "occurrence (O)"
-                       : kind == 'V' ? "value far beyond its range (V)"
                                      : "value out of range (P)";
     std::string text = what;
     short end = deck_column;
@@ -200,11 +199,16 @@ void GETREA(bool& occ, double& value, double lower, double upper, double least, 
     }
     const double widen = sp(0.001f);
     if (lower - widen * std::fabs(lower) <= value && value <= upper + widen * std::fabs(upper)) return;
-    // Ten times farther from zero than a bound (or beyond a bound of zero) the
-    // models no longer hold and the numbers break down: an error whatever PHYSCK says.
-    if (std::isnan(least)) least = lower > 0.0 ? lower / 10.0 : lower * 10.0;
-    if (std::isnan(most)) most = upper > 0.0 ? upper * 10.0 : upper / 10.0;
-    ERRMSG(SCAN.key_col, least <= value && value <= most ? 'P' : 'V');
+    ERRMSG(SCAN.key_col, 'P');
+    if (value < least || value > most) unsimulable();
+}
+
+// A value beyond what the computation can carry: it stops the run whatever
+// PHYSCK says, with a message line under its caution marker.
+void unsimulable() {
+    write_records(CH_LISTING, "(11X,A)", {"VALUE CANNOT BE SIMULATED"});
+    note_input_diagnostic(RUN.deck_line, 1, Severity::Error, "VALUE CANNOT BE SIMULATED");
+    count_error(RUN.unsimulable);
 }
 
 // Fetches the current value as yes/no by its first letter, Y or N.

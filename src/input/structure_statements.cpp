@@ -31,18 +31,30 @@ int next_slot(short& counter) {
 short KVDEV() {
     DeviceParams& d = PAR.DE;
     const KeyRow rows[] = {
-        {.key = "B", .fetch = Fetch::Real, .lower = sp(1E-4f), .upper = sp(2E-3f), .real = &d.B},
+        // Below 1.8E-7 (and below 0) the film grid breaks down.
+        {.key = "B", .fetch = Fetch::Real, .lower = sp(1E-4f), .upper = sp(2E-3f), .least = 1E-6,
+         .real = &d.B},
         {.key = "C", .fetch = Fetch::Letter, .code = &d.C, .letters = "NP", .store = channel_type},
         {.key = "D", .fetch = Fetch::Real, .lower = sp(1E-6f), .upper = sp(1E-2f), .real = &d.D},
-        {.key = "F", .fetch = Fetch::Real, .lower = sp(1E-5f), .upper = sp(5E-4f), .real = &d.F},
+        // Beyond 280 the film grid breaks down.
+        {.key = "F", .fetch = Fetch::Real, .lower = sp(1E-5f), .upper = sp(5E-4f), .most = 10.0,
+         .real = &d.F},
         {.key = "G", .fetch = Fetch::LetterOrReal, .lower = sp(-0.6f), .upper = sp(0.6f),
          .real = &d.G, .letters = "NPA", .values = GATE_WORK_FUNCTION},
-        {.key = "I", .fetch = Fetch::LetterOrReal, .lower = 1.0, .upper = 20.0, .real = &d.I,
+        // A zero permittivity gives no numbers; a negative one no operator to solve.
+        {.key = "I", .fetch = Fetch::LetterOrReal, .lower = 1.0, .upper = 20.0, .least = POSITIVE,
+         .real = &d.I,
          .letters = "ON", .values = INSULATOR_PERMITTIVITY},
-        {.key = "K", .fetch = Fetch::Real, .lower = 1.0, .upper = 20.0, .real = &d.K},
-        {.key = "L", .fetch = Fetch::Real, .lower = sp(2E-5f), .upper = sp(1E-2f), .real = &d.L},
+        // A zero permittivity gives no numbers; a negative one no operator to solve.
+        {.key = "K", .fetch = Fetch::Real, .lower = 1.0, .upper = 20.0, .least = POSITIVE,
+         .real = &d.K},
+        // A negative length breaks the grid.
+        {.key = "L", .fetch = Fetch::Real, .lower = sp(2E-5f), .upper = sp(1E-2f), .least = 0.0,
+         .real = &d.L},
         {.key = "S", .fetch = Fetch::Real, .lower = sp(1E-6f), .upper = sp(1E-2f), .real = &d.S},
-        {.key = "T", .fetch = Fetch::Real, .lower = sp(1E-6f), .upper = sp(1E-3f), .real = &d.T},
+        // No insulator thickness (or a negative one) breaks the grid.
+        {.key = "T", .fetch = Fetch::Real, .lower = sp(1E-6f), .upper = sp(1E-3f), .least = POSITIVE,
+         .real = &d.T},
         {.key = "W", .fetch = Fetch::Real, .lower = sp(1E-4f), .upper = 1.0, .real = &d.W},
     };
     return read_statement(rows, 1);
@@ -60,7 +72,9 @@ short KVPRO(short& counter) {
         {.key = "EL", .fetch = Fetch::Letter, .code = &p.EL(k), .letters = "BPSA", .store = element},
         {.key = "FI", .fetch = Fetch::Letter, .code = &p.FI, .letters = "N0Y12", .store = doping_file},
         {.key = "LF", .fetch = Fetch::Real, .lower = sp(0.1f), .upper = 2.0, .real = &p.LF},
-        {.key = "NB", .fetch = Fetch::Real, .lower = sp(5E13f), .upper = sp(5E17f), .real = &p.NB},
+        // A substrate without doping gives no numbers.
+        {.key = "NB", .fetch = Fetch::Real, .lower = sp(5E13f), .upper = sp(5E17f), .least = POSITIVE,
+         .real = &p.NB},
         {.key = "NS", .fetch = Fetch::Real, .lower = sp(1E15f), .upper = sp(1E22f), .real = &p.NS},
         {.key = "TE", .fetch = Fetch::Real, .lower = 800.0, .upper = 1300.0, .real = &p.TE},
         {.key = "TI", .fetch = Fetch::Real, .lower = 60.0, .upper = 172800.0, .real = &p.TI},

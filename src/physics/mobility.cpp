@@ -4,6 +4,8 @@
 // carrier temperatures derived from the local mobility reduction.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <vector>
 
 #include "control/interpolation.h"
 #include "control/sim_state.h"
@@ -156,10 +158,34 @@ void transverse_field(Arr1<double> PSI, Arr1<double> EP) {
     INTERY(rows(EP), rows(EP), GRD.NX, SIM.NYC, 3);
 }
 
-// Lattice mobility reduced by impurity scattering.
-void impurity_scattering(Arr1<double> CI, const Carrier& k, Arr1<double> MU) {
-    for (int m = 1; m <= SIM.NPC; ++m)
-        MU(m) = k.mumin + (k.muL - k.mumin) / (1.0 + std::pow(CI(m) / k.cref, k.alpha));
+// The impurity-scattered mobility of one carrier as last computed, with the
+// doping and the constants it was computed from. It depends on nothing the
+// iteration changes, so it is computed again only when those differ.
+struct ImpurityTerm {
+    std::vector<double> CI, MU;
+    double mumin = 0.0, muL = 0.0, cref = 0.0, alpha = 0.0;
+
+    bool holds(Arr1<double> ci, const Carrier& k) const {
+        const std::size_t n = static_cast<std::size_t>(SIM.NPC);
+        return CI.size() == n && mumin == k.mumin && muL == k.muL && cref == k.cref &&
+               alpha == k.alpha && std::equal(CI.begin(), CI.end(), ci.data());
+    }
+};
+
+// Lattice mobility reduced by impurity scattering at the total impurity
+// concentration CI, for carrier c.
+void impurity_scattering(Arr1<double> CI, const Carrier& k, int c, Arr1<double> MU) {
+    static ImpurityTerm cache[2];
+    ImpurityTerm& t = cache[c - 1];
+    const int n = SIM.NPC;
+    if (!t.holds(CI, k)) {
+        t.CI.assign(CI.data(), CI.data() + n);
+        t.MU.resize(static_cast<std::size_t>(n));
+        t.mumin = k.mumin, t.muL = k.muL, t.cref = k.cref, t.alpha = k.alpha;
+        for (int m = 1; m <= n; ++m)
+            t.MU[m - 1] = k.mumin + (k.muL - k.mumin) / (1.0 + std::pow(CI(m) / k.cref, k.alpha));
+    }
+    std::copy(t.MU.begin(), t.MU.end(), MU.data());
 }
 
 // F^gamma of the surface field, without a power for the exponents 1 and 2.
@@ -296,7 +322,7 @@ void MOBIL(Arr1<double> PSI, Arr1<double> W2, Arr1<double> W3, Arr1<double> W4, 
 
         driving_force(PSI, W2, W3, W4, hot, s, W5, W6, W7, W8, W10);
         transverse_field(PSI, W7);
-        impurity_scattering(W2, k, W8);
+        impurity_scattering(W2, k, c, W8);
         surface_scattering(W8, W7, s, k);
         velocity_saturation(W8, W5, k, W9);
 

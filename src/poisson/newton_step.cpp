@@ -18,6 +18,11 @@
 
 namespace {
 
+constexpr double BULK_STEP = 0.05;        // largest step of the bulk correction (V)
+constexpr double BULK_WEIGHT = 10.0;      // weight of the next bulk step (V) in the convergence test
+constexpr double BULK_SLOPE_STEP = 1e-4;  // least bulk-correction change (V) that measures a slope
+constexpr double BULK_SLOPE_MOST = 4.0;    // largest slope that widens the convergence test
+
 // Moves one internal contact voltage V (previous value V0) towards the drop
 // `target` over its series resistance: at most 0.01 V per step, and only a
 // third of the step when it turns back against the previous change.
@@ -29,11 +34,47 @@ void approach_drop(double& V, double& V0, double target) {
     V = (s_old - V0) * d > 0.0 ? V0 + 0.33 * d : V0 + d;
 }
 
-// Series-resistance correction of the source and drain voltages from the
-// terminal currents of the last current evaluation, with the substrate contact
-// moved by its bulk-resistance drop; the contact potentials in
-// PSI (and slot SPSI) follow. CN is the first-carrier density on the silicon
-// part of its array; CP receives the second-carrier density.
+// The bulk resistance acts on the substrate contact of a bulk device at the
+// levels that compute the bulk current.
+bool bulk_drop_active() { return PAR.OP.RB.v != 0.0 && SIM.LEVEL >= 4 && !SCL.LSOI; }
+
+// The drop over the bulk resistance from the last current evaluation, -I_B R_B.
+double bulk_drop() { return -(SIM.CURB(1) - SIM.CURB(2)) * PAR.OP.RB.v; }
+
+// Moves the internal bulk voltage DVB towards the drop `target` = -I_B R_B by a
+// damped secant step on DVB = target(DVB): the step is divided by 1 + |slope|,
+// the slope of the drop against DVB measured between the last two corrections
+// (kept while DVB moves too little to measure it). A strong slope, where a
+// forward-biased source junction takes over the bulk current, thus gets a small
+// step. At most BULK_STEP per step, and DVB stays within SIM.DVBTOP.
+void approach_bulk_drop(double target) {
+    const double change = SIM.DVB - SIM.DVB0;
+    if (std::abs(change) * SCL.UT >= BULK_SLOPE_STEP) SIM.GVB = std::abs((target - SIM.TVB0) / change);
+    const double dmax = BULK_STEP / SCL.UT;
+    const double d = std::clamp((target - SIM.DVB) / (1.0 + SIM.GVB), -dmax, dmax);
+    SIM.DVB0 = SIM.DVB;
+    SIM.TVB0 = target;
+    SIM.DVB = std::min(SIM.DVB + d, SIM.DVBTOP);
+}
+
+// The largest bulk correction: the substrate contact at most 4 thermal voltages
+// below the potential of the first source-contact column at the interface.
+double highest_bulk_correction(Arr1<double> PSI) {
+    return PSI(1 + (GRD.JSURF - 1) * GRD.NX) - 4.0 - PAR.BI.UB.v + SIM.PSIB;
+}
+
+// The state of the coupled iteration is settled enough for a bulk correction:
+// the last residual, update and continuity norms within the tolerance, so that
+// the bulk current answers the present bulk voltage.
+bool settled_for_bulk_correction() {
+    return std::max({SIM.RESMAX, SIM.DPSMAX, SIM.CNRMIN, SIM.CNRMAJ}) <= PAR.EN.E.v;
+}
+
+// Series-resistance correction of the source and drain voltages and, where the
+// bulk resistance acts, of the substrate voltage, from the terminal currents of
+// the last current evaluation; the contact potentials in PSI (and slot SPSI)
+// follow. CN is the first-carrier density on the silicon part of its array; CP
+// receives the second-carrier density.
 void correct_series_resistances(Arr1<double> PSI, Arr1<double> CN, Arr1<double> CP,
                                 Arr1<double> CNET) {
     const double ID = SIM.CURD(1) - SIM.CURD(2);
@@ -41,14 +82,12 @@ void correct_series_resistances(Arr1<double> PSI, Arr1<double> CN, Arr1<double> 
     const double IS = -(ID + IB);
     approach_drop(SIM.DVS, SIM.DVS0, -IS * PAR.OP.RS.v);
     approach_drop(SIM.DVD, SIM.DVD0, -ID * PAR.OP.RD.v);
+    if (bulk_drop_active()) {
+        SIM.DVBTOP = highest_bulk_correction(PSI);
+        if (settled_for_bulk_correction()) approach_bulk_drop(bulk_drop());
+    }
     SLTGET(CP, KSLOT(SCP), static_cast<short>(GRD.NPSI));
     BNDVAL(PSI, CN, CP, CNET, false);
-}
-
-// Change of the series-resistance corrections in the last step, in volts
-// weighted by 0.1, as it enters the convergence test.
-double resistance_change() {
-    return 0.1 * std::max(std::abs(SIM.DVD - SIM.DVD0), std::abs(SIM.DVS - SIM.DVS0)) * SCL.UT;
 }
 
 // Maximum norm m and area-weighted rms r of the residual R (minus F): the
@@ -82,10 +121,10 @@ std::pair<double, double> residual_norms(Arr1<double> R, Arr1<double> AREA, Arr1
     return {m, r};
 }
 
-// The internal source and drain voltage corrections with their previous
-// values, as they stood when a Poisson step began.
+// The internal source, drain and bulk voltage corrections with their
+// previous values, as they stood when a Poisson step began.
 struct ContactVoltages {
-    double DVS, DVS0, DVD, DVD0;
+    double DVS, DVS0, DVD, DVD0, DVB, DVB0, TVB0, GVB;
 };
 
 // Undoes the last extrapolation: the potential before it, kept as history
@@ -101,6 +140,10 @@ void reject_extrapolation(Arr1<double> PSI, const ContactVoltages& entry) {
     SIM.DVS0 = entry.DVS0;
     SIM.DVD = entry.DVD;
     SIM.DVD0 = entry.DVD0;
+    SIM.DVB = entry.DVB;
+    SIM.DVB0 = entry.DVB0;
+    SIM.TVB0 = entry.TVB0;
+    SIM.GVB = entry.GVB;
     SIM.NHIST = SIM.KHIST = 0;
     SIM.ITER -= 1;
 }
@@ -118,6 +161,21 @@ void apply_update(Arr1<double> PSI, Arr1<double> DELTA, int K1, int K2) {
 
 }  // namespace
 
+double resistance_change() {
+    const double change = std::max({std::abs(SIM.DVD - SIM.DVD0), std::abs(SIM.DVS - SIM.DVS0),
+                                    std::abs(SIM.DVB - SIM.DVB0)});
+    return 0.1 * change * SCL.UT;
+}
+
+double bulk_drop_mismatch() {
+    if (!bulk_drop_active()) return 0.0;
+    const double drop = bulk_drop();
+    // A drop beyond the limit puts the contact at the limit, with no slope to allow for.
+    if (drop >= SIM.DVBTOP) return BULK_WEIGHT * std::abs(SIM.DVBTOP - SIM.DVB) * SCL.UT;
+    const double damping = 1.0 + std::min(SIM.GVB, BULK_SLOPE_MOST);
+    return BULK_WEIGHT * std::abs(drop - SIM.DVB) / damping * SCL.UT;
+}
+
 double limited_update(double delta) {
     const double t = std::abs(delta);
     if (t > sp(18.073f)) return std::copysign(sp(3.5f) * std::log(t), delta);
@@ -134,9 +192,8 @@ void EQPOI(Arr1<double> PSI, Arr1<double> W2, Arr1<double> W3, Arr1<double> W4,
            Arr1<double> W9, short& KIT, bool& LFORCE) {
     const int NX = GRD.NX, NXNY = GRD.NXNY, NPOX = GRD.NPOX;
     EQPCHG(W2, W3, W4, W5, W7, W8, W6, W9);
-    const ContactVoltages entry{SIM.DVS, SIM.DVS0, SIM.DVD, SIM.DVD0};
-    const bool bulk_drop = PAR.OP.RB.v != 0.0 && PAR.OP.MO.v >= 4 && !SCL.LSOI;
-    if (SIM.RESMAX <= 0.5 && (PAR.OP.RD.v != 0.0 || PAR.OP.RS.v != 0.0 || bulk_drop))
+    const ContactVoltages entry{SIM.DVS, SIM.DVS0, SIM.DVD, SIM.DVD0, SIM.DVB, SIM.DVB0, SIM.TVB0, SIM.GVB};
+    if (SIM.RESMAX <= 0.5 && (PAR.OP.RD.v != 0.0 || PAR.OP.RS.v != 0.0 || bulk_drop_active()))
         correct_series_resistances(PSI, W2.from(NPOX + 1), W3.from(NPOX + 1), W4.from(NPOX + 1));
     short NLAST = 0;
     EQPFLX(PSI, W2, W3, W4, W6, W7, NLAST);
@@ -154,7 +211,8 @@ void EQPOI(Arr1<double> PSI, Arr1<double> W2, Arr1<double> W3, Arr1<double> W4,
     SIM.RESRMS = r;
 
     const double tol = PAR.EN.E.v;
-    if (!LFORCE && std::max({SIM.RESMAX, resistance_change(), SIM.CNRMIN, SIM.CNRMAJ}) <= tol) {
+    const double worst = std::max({SIM.RESMAX, resistance_change(), bulk_drop_mismatch(), SIM.CNRMIN, SIM.CNRMAJ});
+    if (!LFORCE && worst <= tol) {
         SIM.DPSMAX = 0.0;
         KIT = 0;
         return;

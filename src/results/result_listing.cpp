@@ -187,7 +187,8 @@ void stop_messages() {
     write_records(CH_REFERENCE, diverge, {what});
     write_records(CH_LISTING, diverge, {what});
     if (code == 2) write_records(CH_LISTING, "(10X,'*** CYCLE LIMIT REACHED')");
-    else write_records(CH_LISTING, "(10X,'*** JOB COULD BE RESTARTED WITH *PHYSCK=NO* OPTION')");
+    // Without PHYSCK the stop came from a limit of the iteration itself: a restart would not help.
+    else if (PAR.OP.PH.v) write_records(CH_LISTING, "(10X,'*** JOB COULD BE RESTARTED WITH *PHYSCK=NO* OPTION')");
 }
 
 // A value the listing would print that is no finite number stops the point instead.

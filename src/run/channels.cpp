@@ -65,9 +65,26 @@ const std::filesystem::path& channel_path(int channel) {
     return it == paths().end() ? none : it->second;
 }
 
-// Each record becomes one text line; trailing blanks are not written. A
-// channel whose write fails is unbound (the rest of the run writes only the
-// other report) and the failure ends the run naming the file and the reason.
+namespace {
+
+// A channel whose stream has failed is unbound (the rest of the run writes
+// only the other report) and the failure ends the run naming the file and the
+// reason.
+void check_written(std::map<int, std::ostream*>::iterator it) {
+    const int channel = it->first;
+    std::ostream& out = *it->second;
+    if (out) return;
+    outputs().erase(it);
+    const char* role = channel == CH_LISTING ? "listing " : "reference file ";
+    throw std::runtime_error("cannot write " + std::string(role) + channel_path(channel).string() +
+                             ": " + write_failure_reason(out));
+}
+
+}  // namespace
+
+// Each record becomes one text line; trailing blanks are not written. The
+// records stay in the stream's buffer until the next flush_channels(); a
+// write that fails when the buffer goes to the file ends the run.
 void write_records(int channel, std::string_view layout, std::span<const Item> items) {
     auto it = outputs().find(channel);
     std::vector<std::string> records = format_records(layout, items);
@@ -78,12 +95,16 @@ void write_records(int channel, std::string_view layout, std::span<const Item> i
         out.write(record.data(), end == std::string::npos ? 0 : std::streamsize(end + 1));
         out.put('\n');
     }
-    out.flush();  // what has been reported survives an interrupted run
-    if (out) return;
-    outputs().erase(it);
-    const char* role = channel == CH_LISTING ? "listing " : "reference file ";
-    throw std::runtime_error("cannot write " + std::string(role) + channel_path(channel).string() +
-                             ": " + write_failure_reason(out));
+    check_written(it);
+}
+
+void flush_channels() {
+    for (auto it = outputs().begin(); it != outputs().end();) {
+        auto next = std::next(it);
+        it->second->flush();
+        check_written(it);
+        it = next;
+    }
 }
 
 // At most 81 characters of a line are kept while it is read (80 columns and a

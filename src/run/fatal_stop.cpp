@@ -39,5 +39,6 @@ void ABTKAL(short code) {
     default: message = "FATAL INTERNAL ERROR"; break;
     }
     if (code >= 3 || code <= 0) message_line(message);
+    flush_channels();
     throw FatalStop{code, message};
 }

@@ -1,12 +1,14 @@
-// The layout-string formatter: one pass over the layout string that checks
-// its syntax and, until the items run out, writes the records.
+// The layout-string formatter: each distinct layout string is checked and
+// parsed into steps once; writing runs the steps until the items run out.
 #include "run/layout.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cctype>
 #include <cmath>
+#include <functional>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace {
 
@@ -183,35 +185,53 @@ void put_exponent(Records& out, const Field& f, int scale, double x) {
     out.put(static_cast<char>('0' + mag % 10));
 }
 
-// Walks one layout string with its items. Every character of the layout is
-// read once per pass through its group; after the items have run out the walk
-// goes on only to check the rest of the layout, writing nothing.
-class Walker {
-public:
-    Walker(std::string_view layout, std::span<const Item> items) : layout_(layout), items_(items) {}
+// One step of a parsed layout string. A group's step is followed by its body
+// and names the index just past it.
+struct Step {
+    enum class Op { Text, Skip, Tab, Scale, Slash, Data, Group } op;
+    int n = 1;             // count of X, position of T, factor of P, repeat of a data descriptor or group
+    Field f{Data::A, 0, -1};
+    std::string text;      // quoted text
+    std::size_t end = 0;   // Group: index past its body
+    std::size_t at = 0;    // 1-based position after the descriptor, for messages
+};
 
-    std::vector<std::string> run() {
+// A layout string checked and broken into its steps.
+struct Program {
+    std::vector<Step> steps;
+    std::size_t end_at = 0;  // 1-based position after the whole string
+};
+
+// Reads one layout string into its steps, refusing any malformed part.
+class Parser {
+public:
+    explicit Parser(std::string_view layout) : layout_(layout) {}
+
+    Program run() {
         if (peek() != '(') fail("must begin with an opening parenthesis");
         ++at_;
         list(1);
         if (peek() != '\0') fail("text after the closing parenthesis");
-        if (!stopped_ && next_ < items_.size()) fail("more items than data descriptors");
-        out_.end_record();
-        return std::move(out_.done);
+        program_.end_at = at_ + 1;
+        return std::move(program_);
     }
 
 private:
     std::string_view layout_;
-    std::span<const Item> items_;
-    std::size_t at_ = 0;     // index of the next layout character
-    std::size_t next_ = 0;   // index of the next item
-    bool stopped_ = false;   // a data descriptor found no item left
-    int scale_ = 0;          // scale factor kP in effect
-    Records out_;
+    std::size_t at_ = 0;  // index of the next layout character
+    Program program_;
 
     [[noreturn]] void fail(const std::string& why) const {
         throw std::logic_error("layout \"" + std::string(layout_) + "\": " + why + " (at position " +
                                std::to_string(at_ + 1) + ")");
+    }
+
+    void emit(Step::Op op, int n = 1) {
+        Step s;
+        s.op = op;
+        s.n = n;
+        s.at = at_ + 1;
+        program_.steps.push_back(std::move(s));
     }
 
     // The next character that is not a blank ('\0' at the end); not consumed.
@@ -251,7 +271,7 @@ private:
             }
             if (c == '/') {
                 ++at_;
-                slash();
+                emit(Step::Op::Slash);
                 prev = Prev::Slash;
                 continue;
             }
@@ -275,36 +295,41 @@ private:
         switch (c) {
             case 'X':
                 if (n < 1) fail("X needs a positive count");
-                if (!stopped_) out_.pos += static_cast<std::size_t>(n);
+                emit(Step::Op::Skip, n);
                 return Prev::Item;
             case 'P':
                 if (n < 0) fail("P needs a scale factor");
                 if (n > MAX_FIELD) fail("scale factor too large");
-                if (!stopped_) scale_ = n;
+                emit(Step::Op::Scale, n);
                 return Prev::Scale;
             case 'T': {
                 if (n >= 0) fail("T takes no repeat count");
                 int to = number();
                 if (to < 1) fail("T needs a position of at least 1");
-                if (!stopped_) out_.pos = static_cast<std::size_t>(to - 1);
+                emit(Step::Op::Tab, to);
                 return Prev::Item;
             }
             case '/':
                 if (n < 1) fail("slash needs a positive repeat count");
-                for (int i = 0; i < n; ++i) slash();
+                for (int i = 0; i < n; ++i) emit(Step::Op::Slash);
                 return Prev::Slash;
-            case '(':
+            case '(': {
                 if (n == 0) fail("group needs a positive repeat count");
                 if (depth >= MAX_DEPTH) fail("groups nested too deeply");
-                group(n < 0 ? 1 : n, depth + 1);
+                const std::size_t g = program_.steps.size();
+                emit(Step::Op::Group, n < 0 ? 1 : n);
+                list(depth + 1);
+                program_.steps[g].end = program_.steps.size();
                 return Prev::Item;
+            }
             case 'A':
             case 'I':
             case 'F':
             case 'E': {
                 if (n == 0) fail("repeat count must be positive");
                 Field f = field(c);
-                for (int i = 0; i < std::max(n, 1); ++i) data(f);
+                emit(Step::Op::Data, std::max(n, 1));
+                program_.steps.back().f = f;
                 return Prev::Item;
             }
             default:
@@ -339,38 +364,90 @@ private:
         fail("unknown data descriptor");
     }
 
-    // Quoted text, the opening quote already read: written as it stands,
-    // two quotes in a row standing for one.
+    // Quoted text, the opening quote already read: kept as it stands, two
+    // quotes in a row standing for one.
     void quoted() {
+        std::string text;
         for (;;) {
             if (at_ >= layout_.size()) fail("unterminated quoted text");
             char c = layout_[at_++];
             if (c == '\'') {
-                if (at_ >= layout_.size() || layout_[at_] != '\'') return;
+                if (at_ >= layout_.size() || layout_[at_] != '\'') break;
                 ++at_;
             }
-            if (!stopped_) out_.put(c);
+            text.push_back(c);
         }
+        emit(Step::Op::Text);
+        program_.steps.back().text = std::move(text);
+    }
+};
+
+// The parsed form of `layout`, each distinct layout string parsed only once.
+const Program& parsed(std::string_view layout) {
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    static std::unordered_map<std::string, Program, Hash, std::equal_to<>> cache;
+    auto it = cache.find(layout);
+    if (it == cache.end()) it = cache.emplace(std::string(layout), Parser(layout).run()).first;
+    return it->second;
+}
+
+// Writes the items with a parsed layout string, until the items run out or
+// the layout ends.
+class Writer {
+public:
+    Writer(std::string_view layout, const Program& program, std::span<const Item> items)
+        : layout_(layout), program_(program), items_(items) {}
+
+    std::vector<std::string> run() {
+        steps(0, program_.steps.size());
+        if (!stopped_ && next_ < items_.size())
+            fail(program_.end_at, "more items than data descriptors");
+        out_.end_record();
+        return std::move(out_.done);
     }
 
-    // A group repeated r times, its opening parenthesis already read.
-    void group(int r, int depth) {
-        std::size_t start = at_;
-        for (int i = 0; i < r; ++i) {
-            at_ = start;
-            list(depth);
-            if (stopped_) return;
-        }
+private:
+    std::string_view layout_;
+    const Program& program_;
+    std::span<const Item> items_;
+    std::size_t next_ = 0;   // index of the next item
+    bool stopped_ = false;   // a data descriptor found no item left
+    int scale_ = 0;          // scale factor kP in effect
+    Records out_;
+
+    [[noreturn]] void fail(std::size_t at, const std::string& why) const {
+        throw std::logic_error("layout \"" + std::string(layout_) + "\": " + why + " (at position " +
+                               std::to_string(at) + ")");
     }
 
-    void slash() {
-        if (!stopped_) out_.end_record();
+    // Steps [first, last) of the program.
+    void steps(std::size_t first, std::size_t last) {
+        for (std::size_t k = first; k < last && !stopped_; ++k) {
+            const Step& s = program_.steps[k];
+            switch (s.op) {
+                case Step::Op::Text: out_.put(s.text); break;
+                case Step::Op::Skip: out_.pos += static_cast<std::size_t>(s.n); break;
+                case Step::Op::Tab: out_.pos = static_cast<std::size_t>(s.n - 1); break;
+                case Step::Op::Scale: scale_ = s.n; break;
+                case Step::Op::Slash: out_.end_record(); break;
+                case Step::Op::Data:
+                    for (int i = 0; i < s.n && !stopped_; ++i) data(s);
+                    break;
+                case Step::Op::Group:
+                    for (int i = 0; i < s.n && !stopped_; ++i) steps(k + 1, s.end);
+                    k = s.end - 1;
+                    break;
+            }
+        }
     }
 
     // A data descriptor takes the next item, or stops the writing when none
     // is left.
-    void data(const Field& f) {
-        if (stopped_) return;
+    void data(const Step& s) {
+        const Field& f = s.f;
         if (next_ == items_.size()) {
             stopped_ = true;
             return;
@@ -380,11 +457,11 @@ private:
                                                Item::Kind::Real, Item::Kind::Real};
         Item::Kind need = needs[static_cast<int>(f.data)];
         if (item.kind != need)
-            fail("item " + std::to_string(next_ + 1) + " is " + kind_name(item.kind) +
-                 " but its descriptor needs " + kind_name(need));
+            fail(s.at, "item " + std::to_string(next_ + 1) + " is " + kind_name(item.kind) +
+                           " but its descriptor needs " + kind_name(need));
         if (f.data == Data::E && (scale_ > f.d + 1 || (scale_ == 0 && f.d == 0)))
-            fail("scale factor " + std::to_string(scale_) + " does not suit E with " +
-                 std::to_string(f.d) + " decimals");
+            fail(s.at, "scale factor " + std::to_string(scale_) + " does not suit E with " +
+                           std::to_string(f.d) + " decimals");
         ++next_;
         switch (f.data) {
             case Data::A: return text(f, item.text);
@@ -408,7 +485,7 @@ private:
 }  // namespace
 
 std::vector<std::string> format_records(std::string_view layout, std::span<const Item> items) {
-    return Walker(layout, items).run();
+    return Writer(layout, parsed(layout), items).run();
 }
 
 std::string format_internal(std::size_t length, std::string_view layout, std::span<const Item> items) {

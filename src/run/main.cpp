@@ -182,6 +182,7 @@ int run_phases(const RunFiles& f) {
     int status = 1;
     try {
         KALOTR();
+        flush_channels();
         status = 0;
     } catch (const FatalStop& stop) {
         if (stop.code == 1 || stop.code == 2)

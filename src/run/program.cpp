@@ -10,5 +10,6 @@ void KALOTR() {
     PDATA();
     ZZZSEC(RUN.start_time);
     SUB01();
+    flush_channels();  // the echoed deck survives whatever follows
     SUB02();
 }

@@ -35,6 +35,7 @@ struct RunState {
     short occurrence_errors = 0;
     short physical_errors = 0;
     short syntax_errors = 0;
+    short unsimulable = 0;     // values that cannot be simulated (counted among the physical errors too)
     short page = 0;            // last page number printed
     std::string title = std::string(80, ' ');  // first deck line
     std::string date = std::string(20, ' ');   // date stamp of the run
@@ -78,6 +79,12 @@ void write_records(int channel, std::string_view layout, std::span<const Item> i
 inline void write_records(int channel, std::string_view layout, Items items = {}) {
     write_records(channel, layout, std::span<const Item>(items.begin(), items.size()));
 }
+
+// Hands every record written so far to the files of the output channels; called
+// at the end of the input phase, of the initial processing and of every bias
+// point, and before every stop, so that an interrupted run keeps every finished
+// point.
+void flush_channels();
 
 // Reads the next record of text channel 15 as "(A)" does into an 80-character
 // text: a CR before the line end is dropped, the record cut or blank-padded to

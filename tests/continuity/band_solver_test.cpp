@@ -1,15 +1,12 @@
 // The direct solver of the five-point continuity systems against a dense direct
-// solve, in both orientations of the block, and its scratch-file handling.
+// solve, in both orientations of the block.
 #include <gtest/gtest.h>
 
 #include <eigen3/Eigen/Dense>
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <limits>
 #include <random>
-#include <stdexcept>
-#include <string>
 #include <vector>
 
 #include "continuity/continuity.h"
@@ -246,49 +243,22 @@ TEST(BandSolver, SwapTransposesTheGridArray) {
     EXPECT_EQ(b, (std::vector<double>{1, 4, 2, 5, 3, 6}));  // b(j, i) = a(i, j)
 }
 
-namespace {
-
-// Runs GAUSS on a three-row system (one record written and read back) and
-// returns the message of the error it throws, or "" when it throws none.
-std::string gauss_error() {
-    std::mt19937 rng(8307);
-    try {
-        gauss(unit_diagonal(random_system(4, 3, 1.1, rng)));
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "";
+TEST(BandSolver, AnEarlierLargerFactorDoesNotDisturbALaterSolve) {
+    // The band factor of every solve lives in one buffer of the process; the
+    // records of a larger earlier solve must not leak into a smaller one.
+    std::mt19937 rng(8308);
+    const FivePoint small = unit_diagonal(random_system(4, 5, 1.1, rng));
+    const FivePoint large = unit_diagonal(random_system(9, 12, 1.1, rng));
+    const std::vector<double> first = gauss(small);
+    gauss(large);
+    EXPECT_EQ(gauss(small), first);
 }
 
-}  // namespace
-
-TEST(BandSolver, ScratchFileLeavesNothingInTheTemporaryDirectory) {
+TEST(BandSolver, LeavesNothingInTheTemporaryDirectory) {
     support::ScopedTmpdir tmp;
-    release_elimination_file();
     std::mt19937 rng(8308);
     for (int nr : {1, 2, 5}) {
         gauss(unit_diagonal(random_system(3, nr, 1.1, rng)));
         EXPECT_TRUE(tmp.empty()) << "rows " << nr;
     }
-}
-
-TEST(BandSolver, ScratchFileFailuresNameTheFileAndTheReason) {
-    {
-        support::ScopedTmpdir tmp("/proc");  // no directory can be made there, not even by root
-        release_elimination_file();
-        const std::string message = gauss_error();
-        EXPECT_NE(message.find("cannot create elimination scratch file /proc/kalotra-"),
-                  std::string::npos) << message;
-    }
-    support::ScopedTmpdir tmp;
-    release_elimination_file();
-    std::string message;
-    {
-        support::FileSizeLimit full(0);
-        message = gauss_error();
-    }
-    EXPECT_NE(message.find("cannot write elimination scratch file " + tmp.dir.string() + "/kalotra-"),
-              std::string::npos) << message;
-    EXPECT_NE(message.find("File too large"), std::string::npos) << message;
-    EXPECT_TRUE(tmp.empty());
 }

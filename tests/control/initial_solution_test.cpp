@@ -286,8 +286,7 @@ TEST_F(Device, SubstrateRowAndBulkResistance) {
         PAR.OP.MO.v = c.mo;
         PAR.BI.UB.v = -1.0;
         SIM.PSIB = 8.0;
-        SIM.CURB(1) = 0.01;
-        SIM.CURB(2) = 0.03;
+        SIM.DVB = 0.02 * c.rb;  // the internal bulk correction, -I_B R_B with I_B = -0.02
         for (int k = 0; k < GRD.NPSI; ++k) cn[k] = cp[k] = NB;
         for (int r = 2; r <= NYSI; ++r) Q(5, r) = col5[r - 2];
         for (int j = JSURF; j <= GRD.NY; ++j)

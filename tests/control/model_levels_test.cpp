@@ -278,6 +278,69 @@ int count(const std::vector<std::string>& lines, const std::string& text) {
     }));
 }
 
+// The 1 um transistor at the avalanche level, UG = 2 V and drain voltage `ud`,
+// with the OP values `op` (MODEL=AVL added).
+std::string avalanche_deck(const std::string& op, const std::string& ud) {
+    return "N-CHANNEL MOSFET, L = 1 UM, BULK RESISTANCE\n"
+           "DEVICE C=N L=1E-4 T=2E-6 W=1E-3\n"
+           "PROFILE NB=3E16 NS=1E20 TE=950 TI=1800\n"
+           "BIAS UD=" + ud + " UG=2\n"
+           "OP MODEL=AVL " + op + "\n"
+           "EN\n";
+}
+
+// Terminal currents (A) and the internal bulk correction (V) of one solved point.
+struct AvalanchePoint {
+    double id, ib, is, dvb;
+};
+
+// Solves the first bias point of the deck up to the avalanche level, the bulk
+// voltage raised by `dub` (V) first.
+AvalanchePoint solve_avalanche(const std::string& text, double ud, double dub) {
+    Device dev(text);
+    PAR.BI.UB.v += dub / SCL.UT;
+    SIM.DVB = SIM.DVB0 = SIM.TVB0 = SIM.GVB = 0.0;
+    solve_first_point(dev, ud);
+    if (SIM.IERR == 0) SUB02D();
+    EXPECT_EQ(SIM.IERR, 0) << text;
+    const double ib = (SIM.CURB(1) - SIM.CURB(2)) * SCL.I0;
+    const double id = Device::drain_current();
+    return {id, ib, -(id + ib), SIM.DVB * SCL.UT};
+}
+
+// A bulk resistance acts within the bias point: the substrate contact settles
+// at UB - I_B R_B, and the point equals one without the resistance whose bulk
+// voltage is that internal voltage. The larger resistances once ran into the
+// iteration limit: the whole drop was applied at once and swung the currents.
+// At 1E5 ohm the substrate floats near the forward voltage of the source
+// junction, which takes most of the generated holes: the bulk current is the
+// small rest, known to the iteration tolerance of the larger currents, and a
+// step of the internal voltage is damped by the steep slope of the drop, so
+// there the drop holds to 5 mV and the bulk current to 1 % of the drain current.
+TEST(CoupledIteration, BulkResistanceActsAsTheInternalBulkVoltage) {
+    struct Case { const char* rb; const char* others; const char* ud; bool floating; };
+    const Case cases[] = {
+        {"1E1", "", "5", false},
+        {"1E2", "RS=1E-3", "5", false},
+        {"1E3", "RS=20 RD=20", "5", false},
+        {"1E4", "", "3.5", false},
+        {"1E5", "RS=20 RD=20", "3.5", true},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::string("RB=") + c.rb + " " + c.others + " at UD=" + c.ud;
+        const double ud = std::stod(c.ud), rb = std::stod(c.rb);
+        const std::string op = std::string("RB=") + c.rb + " " + c.others;
+        const AvalanchePoint r = solve_avalanche(avalanche_deck(op, c.ud), ud, 0.0);
+        EXPECT_NEAR(r.dvb, -r.ib * rb, c.floating ? 5e-3 : 1e-3) << what << ": drop I_B R_B";
+        EXPECT_GT(r.dvb, 0.0) << what << ": the collected holes raise the bulk";
+        const AvalanchePoint u = solve_avalanche(avalanche_deck(c.others, c.ud), ud, r.dvb);
+        const double bulk_tol = 0.01 * std::abs(c.floating ? r.id : r.ib);
+        EXPECT_NEAR(u.id, r.id, 0.01 * std::abs(r.id)) << what << ": drain current";
+        EXPECT_NEAR(u.ib, r.ib, bulk_tol) << what << ": bulk current";
+        EXPECT_NEAR(u.is, r.is, 0.01 * std::abs(r.is)) << what << ": source current";
+    }
+}
+
 TEST(ModelLevels, ThresholdSearchSolvesOncePerGateVoltage) {
     Device dev(short_channel("OP MODEL=T", "BIAS UD=0.1"));
     SUB02B();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <stdexcept>
@@ -232,6 +233,35 @@ TEST_F(SlotFile, FailuresNameFileAndReason) {
     EXPECT_EQ(KSLOT(SCN), -1) << "a refused store assigns no record";
     SLTDEL();
     EXPECT_NE(failure_of([&] { SLTPUT(view(a), KSLOT(SCN), 1); }).find("not open"),
+              std::string::npos);
+}
+
+// The descriptor of the open slot file, found among the process's open files
+// by the name it was created under (the name itself is gone).
+int slot_file_descriptor() {
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        const std::string target = std::filesystem::read_symlink(e.path(), ec).string();
+        if (!ec && target.find(SLOT_FILE_NAME) != std::string::npos)
+            return std::stoi(e.path().filename().string());
+    }
+    return -1;
+}
+
+// A record the file no longer backs (the file cut short behind the program's
+// back, as a full disk or an I/O error would leave it) fails with a message,
+// not with a crash.
+TEST_F(SlotFile, RecordsTheFileCannotBackFailWithAMessage) {
+    auto a = tagged(1, M);
+    SLTPUT(view(a), KSLOT(SCN), M);
+    const int fd = slot_file_descriptor();
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, 0), 0);
+    std::vector<double> b(M);
+    const std::string message = failure_of([&] { SLTGET(view(b), KSLOT(SCN), M); });
+    EXPECT_NE(message.find(SLOT_FILE_NAME), std::string::npos) << message;
+    EXPECT_NE(message.find("cannot read record 1"), std::string::npos) << message;
+    EXPECT_NE(failure_of([&] { SLTPUT(view(a), KSLOT(SCN), M); }).find("cannot write record 1"),
               std::string::npos);
 }
 

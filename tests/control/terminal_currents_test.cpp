@@ -13,10 +13,12 @@ namespace {
 
 using solution_fixture::Device;
 
-// A deck of one n-channel device: the DEVICE and OP statements given.
-std::string deck(const std::string& device, const std::string& op) {
-    return "TERMINAL CURRENTS\n" + device + "\nPROFILE NB=1E16 NS=1E20 TE=950 TI=1800\nBIAS UD=0.1 UG=1\n" + op +
-           "\nEN\n";
+// A deck of one n-channel device: the DEVICE and OP statements given, and the
+// source and drain diffusion (a short one for the shortest channels).
+std::string deck(const std::string& device, const std::string& op,
+                 const std::string& diffusion = "TE=950 TI=1800") {
+    return "TERMINAL CURRENTS\n" + device + "\nPROFILE NB=1E16 NS=1E20 " + diffusion + "\nBIAS UD=0.1 UG=1\n" +
+           op + "\nEN\n";
 }
 
 // The column of the lateral links through the middle of the gate.
@@ -44,6 +46,9 @@ TEST(TerminalCurrents, EqualTheNetCurrentOutOfTheContactNodes) {
     const std::string film = "DEVICE C=N L=5E-5 T=2E-6 W=1E-3 F=1E-5 B=1E-4 K=3.9";
     const Case cases[] = {
         {"0.5 um film, saturation at a low gate voltage", deck(film, "OP MODEL=2D"), 0.5, 2, false},
+        {"0.05 um film at the carrier-temperature level, beyond the accepted length",
+         deck("DEVICE C=N L=5E-6 T=2E-6 W=1E-3 F=1E-5 B=1E-4 K=3.9", "OP MODEL=HOT PHYSCK=NO", "TE=850 TI=60"),
+         0.5, 2, false},
         {"1 um film, linear region",
          deck("DEVICE C=N L=1E-4 T=2E-6 W=1E-3 F=1E-5 B=1E-4 K=3.9", "OP MODEL=2D"), 2, 0.1, false},
         {"0.25 um bulk device in punch-through",
@@ -54,7 +59,7 @@ TEST(TerminalCurrents, EqualTheNetCurrentOutOfTheContactNodes) {
     for (const Case& c : cases) {
         Device dev(c.text);
         dev.solve(c.ug, c.ud);
-        if (c.avalanche && SIM.IERR == 0) SUB02D();
+        if (PAR.OP.MO.v >= 4 && SIM.IERR == 0) SUB02D();  // the avalanche (and carrier-temperature) level
         ASSERT_EQ(SIM.IERR, 0) << c.what;
         const double ID = SIM.CURD(1) - SIM.CURD(2), IB = SIM.CURB(1) - SIM.CURB(2);
         const support::LinkFluxes links;

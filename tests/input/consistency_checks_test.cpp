@@ -243,12 +243,18 @@ TEST(Clash, Voltages) {
              PAR.OP.PH.v = false;
          },
          {"0*WARNING*  NON PHYSICAL BIASING GIVEN", "0*WARNING*  BIAS OUT OF ALLOWED RANGE"}, 0, 2},
-        {"14: beyond 200 V an error that stops the run without PHYSCK",
+        {"14: far beyond 200 V only warned about without PHYSCK",
+         [] {
+             PAR.BI.UD.v = 300;
+             PAR.OP.PH.v = false;
+         },
+         {"0*WARNING*  BIAS OUT OF ALLOWED RANGE"}, 0, 1},
+        {"14: beyond 1E6 V a bias that cannot be simulated",
          [] {
              PAR.BI.UD.v = 1E300;
              PAR.OP.PH.v = false;
          },
-         {"0*ERROR*    BIAS OUT OF ALLOWED RANGE"}, 1, 0},
+         {"0*WARNING*  BIAS OUT OF ALLOWED RANGE", "           VALUE CANNOT BE SIMULATED"}, 0, 1},
         {"14: 200 V only warned about without PHYSCK",
          [] {
              PAR.BI.UG.v = 200;
@@ -261,7 +267,7 @@ TEST(Clash, Voltages) {
              PAR.ST.ND = {6, true};
              PAR.ST.DD = {-50, true};
          },
-         {"0*ERROR*    BIAS OUT OF ALLOWED RANGE"}, 1, 0},
+         {"0*ERROR*    BIAS OUT OF ALLOWED RANGE"}, 0, 1},
         {"14: a gate voltage not given is not checked",
          [] {
              PAR.BI.UG = {2E10, false};

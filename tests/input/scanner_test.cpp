@@ -2,6 +2,7 @@
 // continuation lines, yes/no values, the occurrence check and the markers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -141,33 +142,43 @@ TEST(Getrea, RangeIsWidenedByATenthOfAPercent) {
     }
 }
 
-TEST(Getrea, TenTimesBeyondTheRangeIsAnErrorOfKindV) {
-    struct Case { const char* what; const char* deck; std::vector<std::string> markers; };
-    // Markers are at the keyword column, 4 in these one-keyword statements;
-    // DEVICE T accepts 1E-6 ... 1E-3 (s), DEVICE I 1 ... 20, INTERFACE FS
-    // -1E15 ... 1E15 (s), PROFILE TO 0 ... 1E-3 (s); OP TE accepts 77 ... 450
-    // and can be simulated from 10 to 1000 K; MO MB accepts 0.1 (s) ... 10, down to 0.05.
+TEST(Getrea, ValuesBeyondTheRangeAreCautionsAndOnlyUnsimulableOnesStop) {
+    struct Case { const char* what; const char* line; bool simulable; };
+    // Markers are at the keyword column, 4 in these one-keyword statements.
+    // DEVICE S and D accept 1E-6 ... 1E-2 (0: ten insulator thicknesses), I 1 ... 20;
+    // OP IN 1E-20 ... 1E15 (0 or below: computed), TE 77 ... 450 (simulated
+    // from 10 to 1000 K); INTERFACE XI -1E-2 ... 1E-2 (-2: no localised charge),
+    // FS -1E15 ... 1E15; RECOMB AN 0 ... 1E9 (-1: computed); MO MB 0.1 ... 10
+    // (simulated down to 0.05); PROFILE TO 0 ... 1E-3.
     const Case cases[] = {
-        {"a tenth of the lower bound is still a caution", "DE T=1.0E-7", {"P4"}},
-        {"below a tenth of the lower bound", "DE T=0.99E-7", {"V4"}},
-        {"ten times the upper bound is still a caution", "DE T=1E-2", {"P4"}},
-        {"beyond ten times the upper bound", "DE T=1.01E-2", {"V4"}},
-        {"the lowest temperature simulated", "OP TE=10", {"P4"}},
-        {"below it", "OP TE=9.9", {"V4"}},
-        {"zero temperature", "OP TE=0", {"V4"}},
-        {"the highest temperature simulated", "OP TE=1000", {"P4"}},
-        {"above it", "OP TE=1001", {"V4"}},
-        {"the smallest saturation exponent", "MO MB=0.05", {"P4"}},
-        {"a smaller one", "MO MB=0.049", {"V4"}},
-        {"zero permittivity", "DE I=0", {"V4"}},
-        {"a negative bound stretches away from zero", "IN FS=-9E15", {"P4"}},
-        {"beyond ten times a negative bound", "IN FS=-2E16", {"V4"}},
-        {"below a bound of zero", "PR TO=-1E-9", {"V4"}},
-        {"far beyond", "OP TE=1E300", {"V4"}},
+        {"source region of ten insulator thicknesses", "DE S=0", true},
+        {"drain region of ten insulator thicknesses", "DE D=0", true},
+        {"computed intrinsic density", "OP IN=0", true},
+        {"computed intrinsic density, negative", "OP IN=-1", true},
+        {"no localised interface charge", "IN XI=-2 CI=5E11 SI=1E-5", true},
+        {"computed recombination coefficient", "RE AN=-1", true},
+        {"far below a negative bound", "IN FS=-2E16", true},
+        {"below a bound of zero", "PR TO=-1E-9", true},
+        {"the lowest temperature simulated", "OP TE=10", true},
+        {"below it", "OP TE=9.9", false},
+        {"zero temperature", "OP TE=0", false},
+        {"the highest temperature simulated", "OP TE=1000", true},
+        {"above it", "OP TE=1001", false},
+        {"far beyond", "OP TE=1E300", false},
+        {"the smallest saturation exponent", "MO MB=0.05", true},
+        {"a smaller one", "MO MB=0.049", false},
+        {"zero permittivity", "DE I=0", false},
     };
+    const std::string before = "TITLE\nDEVICE C=N L=1E-4 T=2E-6 W=1E-3\nPROFILE NB=1E16 NS=1E20 TE=950 TI=1800\n"
+                               "BIAS UD=1 UG=2\nOP PHYSCK=NO\n";
     for (const Case& c : cases) {
-        const auto run = run_deck(std::string("TITLE\n") + c.deck + "\n");
-        EXPECT_EQ(run.markers(), c.markers) << c.what;
+        const auto run = run_deck(before + c.line + "\nEN\n");
+        EXPECT_EQ(run.markers(), std::vector<std::string>{"P4"}) << c.what;
+        EXPECT_EQ(RUN.physical_errors, 1) << c.what;
+        const auto body = run.body();
+        const auto said = std::count(body.begin(), body.end(), "           VALUE CANNOT BE SIMULATED");
+        EXPECT_EQ(said, c.simulable ? 0 : 1) << c.what;
+        EXPECT_EQ(run.stop.has_value(), !c.simulable) << c.what << ": stops whatever PHYSCK says";
     }
 }
 

@@ -263,3 +263,45 @@ TEST(BidiagonalSweep, EqualsPlainRecurrence) {
         }
     }
 }
+
+// A matrix of independent rows laid end to end (the zero coupling at every row
+// end) is solved row by row side by side; the result is exactly that of the
+// five steps of the twisted solve written with plain recurrences, wherever the
+// meeting row falls: inside a row or at a row start.
+TEST(TwistedTridiagonal, RowsSideBySideEqualThePlainTwistedSolve) {
+    struct Case {
+        const char* what;
+        int rows, L;
+    };
+    const Case cases[] = {
+        {"11 rows of 7: meeting index 39 inside row 6", 11, 7},
+        {"10 rows of 5: meeting index 26 at the start of row 6", 10, 5},
+        {"9 rows of 66: meeting index 298 inside row 5", 9, 66},
+        {"8 rows of 2: shortest rows, meeting index 9 at the start of row 5", 8, 2},
+    };
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<double> u(-1.0, 1.0), margin(0.1, 1.0);
+    for (const auto& c : cases) {
+        const int N = c.rows * c.L;
+        std::vector<double> d(N), e(N, 0.0), f(N), z(N);
+        for (int i = 0; i < N - 1; ++i) e[i] = (i + 1) % c.L == 0 ? 0.0 : u(rng);
+        for (int i = 0; i < N; ++i) {
+            d[i] = -(2.0 + margin(rng));
+            z[i] = u(rng);
+        }
+        TRIFAC(view(d), view(e), view(f), N);
+        std::vector<double> plain = z;
+        const int K = (N - 1) / 2 + 2 - N % 2;
+        auto Z = [&](int i) -> double& { return plain[i - 1]; };
+        auto E = [&](int i) { return e[i - 1]; };
+        for (int i = 2; i <= K - 1; ++i) Z(i) -= E(i - 1) * Z(i - 1);
+        for (int i = N - 1; i >= K + 1; --i) Z(i) -= E(i) * Z(i + 1);
+        if (K > 1) Z(K) -= E(K - 1) * Z(K - 1);
+        if (K < N) Z(K) -= E(K) * Z(K + 1);
+        for (int i = 1; i <= N; ++i) Z(i) *= f[i - 1];
+        for (int i = K - 1; i >= 1; --i) Z(i) -= E(i) * Z(i + 1);
+        for (int i = K + 1; i <= N; ++i) Z(i) -= E(i - 1) * Z(i - 1);
+        TRISOL(view(e), view(z), view(f), N);
+        EXPECT_EQ(z, plain) << c.what;
+    }
+}

@@ -264,13 +264,15 @@ TEST_F(ResultListing, CapacitanceReport) {
 }
 
 // Each stop code: its lines on the listing (after the header values) and on the
-// reference file (before the progress line).
+// reference file (before the progress line). Without PHYSCK a stop comes from
+// a limit of the iteration itself, and the advice to restart without it is left out.
 TEST_F(ResultListing, StopCodeMessagesOnBothFiles) {
     struct Case {
         const char* what;
         short code;
         std::vector<std::string> listing_tail;
         std::vector<std::string> reference;
+        bool physck = true;
     };
     const std::string stopped = message("*** CALCULATION STOPPED");
     const std::string hint = message("*** JOB COULD BE RESTARTED WITH *PHYSCK=NO* OPTION");
@@ -287,11 +289,16 @@ TEST_F(ResultListing, StopCodeMessagesOnBothFiles) {
          {diverge("DRAIN CURRENT")}},
         {"5 carrier temperatures", 5, {"", "", stopped, diverge("CARRIER TEMPERATURE"), hint},
          {diverge("CARRIER TEMPERATURE")}},
+        {"3 threshold search cap without PHYSCK", 3, {"", "", stopped, diverge("THRESHOLD VOLTAGE")},
+         {diverge("THRESHOLD VOLTAGE")}, false},
+        {"5 carrier temperatures without PHYSCK", 5, {"", "", stopped, diverge("CARRIER TEMPERATURE")},
+         {diverge("CARRIER TEMPERATURE")}, false},
     };
     for (const Case& c : cases) {
         listing.str("");
         reference.str("");
         SIM.IERR = c.code;
+        PAR.OP.PH.v = c.physck;
         std::vector<std::string> all = run();
         const std::size_t n = c.listing_tail.size();
         ASSERT_GE(all.size(), n) << c.what;
