@@ -13,8 +13,8 @@
 
 // One output file of the run.
 struct OutputFile {
-    std::string role;            // "listing", "reference file", "result file"
-    std::filesystem::path path;
+    std::string role;            // "listing", "reference file", "result file", "table"
+    std::filesystem::path path;  // empty for an output the run does not write
     bool placed_by_default = false;  // beside the deck, not named by -o or an option
     int fd = -1;
     bool created = false;        // this run created it
@@ -26,6 +26,7 @@ struct OutputFile {
 struct RunFiles {
     std::filesystem::path deck, doping;
     OutputFile listing, reference, result;
+    OutputFile table;  // the table of bias points, when the run writes one
     // Further outputs that others open (role, path): only checked against the rest.
     std::vector<std::pair<std::string, std::filesystem::path>> others;
 };
@@ -34,16 +35,16 @@ struct RunFiles {
 // regular file, and an output that is the deck, the doping file or another output.
 bool check_run_files(const RunFiles& f);
 
-// Opens the three outputs, locks every regular one exclusively for the whole
-// run and empties the listing and the reference file; the result file is
-// emptied only when the run writes it. On failure (one line on standard
+// Opens the outputs, locks every regular one exclusively for the whole run and
+// empties the listing, the reference file and the table, which get a stream;
+// the result file is emptied only when the run writes it. On failure (one line on standard
 // error, false) it removes what it created and leaves every other file as it was.
 bool open_outputs(RunFiles& f);
 
 // Closes the outputs open_outputs opened and removes those it created.
 void abandon_outputs(RunFiles& f);
 
-// Flushes and closes the listing and the reference file and closes the result
-// file (removing it when this run created it and wrote nothing to it); false,
+// Flushes and closes the listing, the reference file and the table and closes
+// the result file (removing it when this run created it and wrote nothing to it); false,
 // after one line on standard error per file, when a write or a close failed.
 bool close_outputs(RunFiles& f, bool result_written);
