@@ -31,7 +31,10 @@ Vec1<int, NSLOTS> absent_slots() {
     return k;
 }
 
-// The open slot file and its record counter.
+// The open slot file and its record counter. The file keeps the length it
+// has grown to (`capacity`, all of it mapped) from one open to the next, so
+// that records are assigned and given back without a system call; `records`
+// is the logical end of the file.
 struct SlotFile {
     int fd = -1;                 // descriptor, -1 until the file is first created
     bool open = false;           // between SLTOPN and SLTDEL
@@ -39,8 +42,8 @@ struct SlotFile {
     std::size_t record_bytes = 0;
     int record_words = 0;        // M, the record length in double words
     short records = 0;           // records assigned since the last open
-    char* map = nullptr;         // the mapping of the file's first `mapped` bytes, kept
-    std::size_t mapped = 0;      // from one open to the next
+    char* map = nullptr;         // the mapping of the whole file
+    std::size_t capacity = 0;    // length of the file and of its mapping, in bytes
 };
 SlotFile slots;
 
@@ -61,21 +64,22 @@ off_t record_offset(int K) {
     return static_cast<off_t>(K - 1) * static_cast<off_t>(slots.record_bytes);
 }
 
-// Maps at least the first `count` records of the file, in steps of at least
-// NSLOTS records. The mapping may reach beyond the end of the file, which ends
-// at its last assigned record, and serves the next opens as long as it is
-// large enough.
-void map_records(int count) {
+// Grows the file and its mapping to hold at least the first `count` records,
+// at least doubling the length and starting with NSLOTS records.
+void reserve_records(int count) {
     const std::size_t need = static_cast<std::size_t>(count) * slots.record_bytes;
-    if (need <= slots.mapped) return;
-    const std::size_t capacity = std::max({need, 2 * slots.mapped, NSLOTS * slots.record_bytes});
-    if (slots.map != nullptr && ::munmap(slots.map, slots.mapped) != 0) fail_system("cannot unmap");
+    if (need <= slots.capacity) return;
+    const std::size_t capacity =
+        std::max({need, 2 * slots.capacity, NSLOTS * slots.record_bytes});
+    if (::ftruncate(slots.fd, static_cast<off_t>(capacity)) != 0)
+        fail_system("cannot extend the file to", count);
+    if (slots.map != nullptr && ::munmap(slots.map, slots.capacity) != 0) fail_system("cannot unmap");
     slots.map = nullptr;
-    slots.mapped = 0;
+    slots.capacity = 0;
     void* at = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_SHARED, slots.fd, 0);
     if (at == MAP_FAILED) fail_system("cannot map");
     slots.map = static_cast<char*>(at);
-    slots.mapped = capacity;
+    slots.capacity = capacity;
 }
 
 char* record_bytes(int K) { return slots.map + record_offset(K); }
@@ -103,16 +107,22 @@ void install_bus_error_handler() {
     installed = true;
 }
 
-// Copies n bytes to or from a record; false when the file could not back it.
-bool guarded_copy(void* to, const void* from, std::size_t n) {
+// Runs `access` on the mapping; false when the file could not back it.
+template <class Access>
+bool guarded(Access access) {
     if (sigsetjmp(copy_fault, 0) != 0) {
         copying = 0;
         return false;
     }
     copying = 1;
-    std::memcpy(to, from, n);
+    access();
     copying = 0;
     return true;
+}
+
+// Copies n bytes to or from a record; false when the file could not back it.
+bool guarded_copy(void* to, const void* from, std::size_t n) {
+    return guarded([&] { std::memcpy(to, from, n); });
 }
 
 // Refuses a transfer of N elements between A and the file that cannot fit.
@@ -131,12 +141,21 @@ void check_record(const char* what, int K) {
         fail(std::string(what) + " " + record_name(K), "no such record (slot not present)");
 }
 
+// Zeroes the elements after the first N of a newly assigned record K, which
+// may still hold an array of an earlier open or of a record given back.
+void clear_record_tail(int K, short N) {
+    const std::size_t stored = static_cast<std::size_t>(N) * sizeof(double);
+    if (!guarded([&] { std::memset(record_bytes(K) + stored, 0, slots.record_bytes - stored); }))
+        fail("cannot write " + record_name(K), "the file cannot hold it (no space left or I/O error)");
+}
+
 }  // namespace
 
 Vec1<int, NSLOTS> KSLOT = absent_slots();
 
 // The file is created once per process, unnamed, and kept: deleting it
-// empties it, so that after the first open no name of it ever exists again.
+// forgets its records, so that after the first open no name of it ever
+// exists again.
 void SLTOPN(int M) {
     SLTDEL();
     if (M < 1) fail("cannot create", "record length " + std::to_string(M) + " is not positive");
@@ -154,10 +173,8 @@ void SLTOPN(int M) {
 }
 
 void SLTDEL() {
-    if (!slots.open) return;
     slots.open = false;
     slots.records = 0;
-    if (::ftruncate(slots.fd, 0) != 0) fail_system("cannot delete");
 }
 
 void SLTPUT(Arr1<double> A, int& K, short N) {
@@ -165,15 +182,14 @@ void SLTPUT(Arr1<double> A, int& K, short N) {
     check_count("write", A, N);
     if (K == -1) {
         // A new record: the file grows by one full record, whatever count is
-        // stored in it.
+        // stored in it, and the elements after the N stored read as zero.
         const int next = slots.records + 1;
         if (next > std::numeric_limits<short>::max())
             fail("write", "the record counter is exhausted");
-        if (::ftruncate(slots.fd, record_offset(next + 1)) != 0)
-            fail_system("cannot extend the file to", next);
-        map_records(next);
+        reserve_records(next);
         slots.records = static_cast<short>(next);
         K = next;
+        clear_record_tail(K, N);
     }
     check_record("write", K);
     if (!guarded_copy(record_bytes(K), A.data(), static_cast<std::size_t>(N) * sizeof(double)))
@@ -184,7 +200,6 @@ short SLTNUM() { return slots.records; }
 
 void SLTCUT(short N) {
     if (!slots.open || N < 0 || N >= slots.records) return;
-    if (::ftruncate(slots.fd, record_offset(N + 1)) != 0) fail_system("cannot shorten the file to", N);
     slots.records = N;
 }
 

@@ -47,14 +47,14 @@ void SLTGET(Arr1<double> A, const int& K, short N);
 // Number of records assigned since the slot file was opened.
 short SLTNUM();
 // Gives back the records after the first N, to which no slot may refer any
-// more: the file is shortened and the next slot without a record gets record
-// N + 1. Nothing happens when N is not below the number of records.
+// more: the next slot without a record gets record N + 1 (the file keeps its
+// length for the records to come). Nothing happens when N is not below the number of records.
 void SLTCUT(short N);
 // Opens the slot file empty with records of M double words (deleting one still
 // open) and restarts the record count. The file has no name in any directory.
 void SLTOPN(int M);
-// Deletes the slot file and its records (the unnamed file is emptied and
-// serves the next SLTOPN of the process).
+// Deletes the slot file's records (the unnamed file keeps its length and
+// mapping and serves the next SLTOPN of the process).
 void SLTDEL();
 
 // Name the slot file is created under (it is unlinked as soon as it is open).
