@@ -10,16 +10,22 @@
 #include <string>
 
 #include "control/grid_weights.h"
-#include "control/initial_solution.h"
 #include "control/model_levels.h"
-#include "control/sim_state.h"
 #include "control/simulation_phase.h"
-#include "control/work_area.h"
-#include "grid/grid.h"
-#include "input/input.h"
-#include "input/params.h"
+#include "core/channels.h"
+#include "core/clock.h"
+#include "core/grid_record.h"
+#include "core/params.h"
+#include "core/run_record.h"
+#include "core/sim_state.h"
+#include "core/slot_file.h"
+#include "core/work_area.h"
+#include "grid/grid_adaption.h"
+#include "grid/grid_generation.h"
+#include "grid/mesh_lines.h"
+#include "input/deck_reader.h"
+#include "input/defaults.h"
 #include "physics/scaling.h"
-#include "run/run.h"
 
 namespace bench_devices {
 
@@ -54,7 +60,7 @@ inline void build_full_grid() {
     MEMRY();
     refine_to_full_grid();
     compute_grid_doping();
-    for (int k = 1; k <= NSLOTS; ++k) KSLOT(k) = -1;
+    mark_slots_absent();
     SLTOPN(GRD.NXNY);
     SLTPUT(work_section(2), KSLOT(SDON), static_cast<short>(GRD.NPSI));
     SLTPUT(work_section(3), KSLOT(SACC), static_cast<short>(GRD.NPSI));

@@ -5,12 +5,15 @@
 
 #include <vector>
 
-#include "continuity/continuity.h"
 #include "bench_devices.h"
-#include "physics/models.h"
+#include "continuity/band_solver.h"
+#include "continuity/bernoulli_weights.h"
+#include "continuity/continuity_step.h"
+#include "control/coupled_iteration.h"
+#include "physics/mobility.h"
+#include "poisson/linear_solvers.h"
 #include "poisson/newton_step.h"
-#include "poisson/poisson.h"
-#include "poisson/poisson_assembly.h"
+#include "poisson/poisson_coefficients.h"
 
 namespace {
 
@@ -40,7 +43,7 @@ struct PoissonSystem {
 const PoissonSystem& poisson_system() {
     static PoissonSystem s;
     if (!s.diag.empty()) return s;
-    SLTGET(sec(1), KSLOT(SPSI), static_cast<short>(GRD.NXNY));
+    slot_load(SPSI, on_nodes(sec(1)));
     EQPCHG(sec(2), sec(3), sec(4), sec(5), sec(7), sec(8), sec(6), sec(9));
     EQPFLX(sec(1), sec(2), sec(3), sec(4), sec(6), sec(7), s.nlast);
     auto copy = [](Arr1<double> a) { return std::vector<double>(a.data(), a.data() + GRD.NXNY); };

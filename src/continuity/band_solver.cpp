@@ -1,14 +1,15 @@
 // Direct solver of the five-point Newton systems of the continuity equations:
 // unit-diagonal scaling, orientation of the block, red-black reduction and band
 // elimination of the black nodes with the band factor kept in memory.
+#include "continuity/band_solver.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstddef>
 #include <vector>
 
-#include "continuity/continuity.h"
-#include "run/sp.h"
+#include "core/sp.h"
 
 namespace {
 
@@ -128,7 +129,7 @@ void reduce_node(const Block& b, Arr1<double> WK, int i, int j, double& g, doubl
 
 // Forward elimination of the reduced system, black node beta at (i, j). The
 // window holds the normalised upper coefficients of the last L black nodes.
-void eliminate_node(const Block& b, Arr2<double> win, Arr1<double> WK, int i, int j, int beta) {
+void eliminate_node(Block& b, Arr2<double> win, Arr1<double> WK, int i, int j, int beta) {
     const int L = b.L;
     const int k = b.node(i, j);
     const int t = b.window_row(beta);
@@ -162,7 +163,7 @@ void eliminate_node(const Block& b, Arr2<double> win, Arr1<double> WK, int i, in
 
 // Forward elimination of all black nodes; the window of each completed row pair
 // is kept as a record before the next pair overwrites it.
-void eliminate(const Block& b, Arr2<double> win, Arr1<double> WK, WindowRecords& file) {
+void eliminate(Block& b, Arr2<double> win, Arr1<double> WK, WindowRecords& file) {
     int beta = 0;
     for (int j = 1; j <= b.NR; ++j) {
         if (j % 2 == 1 && j >= 3) file.write(j / 2, win.base);
@@ -173,7 +174,7 @@ void eliminate(const Block& b, Arr2<double> win, Arr1<double> WK, WindowRecords&
 
 // Back substitution of the black nodes, last to first, reading the windows of
 // the earlier row pairs back from their records.
-void substitute(const Block& b, Arr2<double> win, WindowRecords& file) {
+void substitute(Block& b, Arr2<double> win, WindowRecords& file) {
     const int nblack = b.black_count();
     int beta = nblack + 1;
     for (int j = b.NR; j >= 1; --j) {
@@ -190,7 +191,7 @@ void substitute(const Block& b, Arr2<double> win, WindowRecords& file) {
 }
 
 // The red nodes from their own equations, once all black nodes are known.
-void recover_red(const Block& b) {
+void recover_red(Block& b) {
     for (int j = 1; j <= b.NR; ++j)
         for (int i = 2 - j % 2; i <= b.L; i += 2) {
             const int k = b.node(i, j);

@@ -1,9 +1,10 @@
 // Bernoulli function B(x) = x/(e^x - 1), the weight of the exponentially fitted
 // (Scharfetter-Gummel) carrier fluxes between neighbouring nodes.
+#include "continuity/bernoulli.h"
+
 #include <cmath>
 
-#include "continuity/continuity.h"
-#include "physics/scaling.h"
+#include "core/scales.h"
 
 void BERFUN(Arr1<double> U, Arr1<double> V, short N) {
     constexpr double C12 = 1.0 / 12.0, C720 = 1.0 / 720.0, C30240 = 1.0 / 30240.0;

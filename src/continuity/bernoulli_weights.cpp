@@ -1,12 +1,14 @@
 // Bernoulli weights of the links of the continuity domain, with the correction
 // for carrier temperatures, kept in the slot file for the continuity set-up.
+#include "continuity/bernoulli_weights.h"
+
 #include <cmath>
 
-#include "continuity/continuity.h"
-#include "control/sim_state.h"
-#include "control/work_area.h"
-#include "grid/grid.h"
-#include "physics/scaling.h"
+#include "continuity/bernoulli.h"
+#include "core/grid_record.h"
+#include "core/scales.h"
+#include "core/sim_state.h"
+#include "core/slot_file.h"
 
 namespace {
 

@@ -5,12 +5,13 @@
 // the full-grid numbering to the domain numbering (node k of the domain is grid
 // node k + NPOX). Like those, they are twice the textbook box values, since X2
 // and Y2 are sums of two spacings; the common factor cancels.
-#include "continuity/continuity.h"
-#include "control/sim_state.h"
-#include "control/work_area.h"
-#include "grid/grid.h"
-#include "physics/scaling.h"
-#include "run/run.h"
+#include "continuity/continuity_coefficients.h"
+
+#include "core/fatal_stop.h"
+#include "core/grid_record.h"
+#include "core/scales.h"
+#include "core/sim_state.h"
+#include "core/slot_file.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ void COECON(Arr1<double> A, short KIND) {
             for (int i = 1; i <= NX; ++i) A(last + i) = g.X2(i) * hlast / 2.0;
         break;
     default:
-        ABTKAL(0);
+        ABTKAL(FATAL_INTERNAL);
     }
 }
 

@@ -2,18 +2,22 @@
 // Scharfetter-Gummel fluxes on the solved silicon rows, the recombination and
 // generation source terms, the damped and clamped update, and the density of
 // the rows below the solved ones.
+#include "continuity/continuity_step.h"
+
 #include <algorithm>
 #include <cmath>
 
-#include "continuity/continuity.h"
-#include "control/sim_state.h"
-#include "control/work_area.h"
-#include "grid/grid.h"
-#include "input/params.h"
-#include "physics/models.h"
-#include "physics/scaling.h"
-#include "poisson/poisson.h"
-#include "run/sp.h"
+#include "continuity/band_solver.h"
+#include "continuity/continuity_coefficients.h"
+#include "continuity/current_densities.h"
+#include "core/grid_record.h"
+#include "core/params.h"
+#include "core/scales.h"
+#include "core/sim_state.h"
+#include "core/slot_file.h"
+#include "core/sp.h"
+#include "core/vector_norms.h"
+#include "physics/recombination.h"
 
 namespace {
 

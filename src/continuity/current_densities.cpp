@@ -1,11 +1,12 @@
 // Scharfetter-Gummel current densities of one carrier on the links of the
 // continuity domain and the carrier's terminal-current components.
-#include "continuity/continuity.h"
-#include "control/current_weights.h"
-#include "control/sim_state.h"
-#include "control/work_area.h"
-#include "grid/grid.h"
-#include "physics/scaling.h"
+#include "continuity/current_densities.h"
+
+#include "core/current_weights.h"
+#include "core/grid_record.h"
+#include "core/scales.h"
+#include "core/sim_state.h"
+#include "core/slot_file.h"
 
 namespace {
 

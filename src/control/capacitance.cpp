@@ -5,15 +5,17 @@
 #include <algorithm>
 #include <string>
 
-#include "control/current_weights.h"
-#include "control/initial_solution.h"
+#include "control/coupled_iteration.h"
 #include "control/model_levels.h"
-#include "control/sim_state.h"
-#include "control/work_area.h"
-#include "grid/grid.h"
-#include "input/params.h"
-#include "physics/scaling.h"
-#include "run/run.h"
+#include "core/channels.h"
+#include "core/current_weights.h"
+#include "core/grid_record.h"
+#include "core/params.h"
+#include "core/scales.h"
+#include "core/sim_state.h"
+#include "core/slot_file.h"
+#include "core/work_area.h"
+#include "poisson/boundary_values.h"
 
 namespace {
 
@@ -58,7 +60,7 @@ double kept_arrays[NSLOTS][WORKSIZE / NSECTIONS];
 void keep_slots() {
     for (int k = 1; k <= NSLOTS; ++k)
         if (KSLOT(k) != -1)
-            SLTGET(Arr1<double>(kept_arrays[k - 1], GRD.NXNY), KSLOT(k), static_cast<short>(GRD.NXNY));
+            slot_load(k, Arr1<double>(kept_arrays[k - 1], GRD.NXNY));
 }
 
 // Makes KEPT the slot table again and puts the kept arrays back into its records.
@@ -66,7 +68,7 @@ void restore_slots(const Vec1<int, NSLOTS>& kept) {
     for (int k = 1; k <= NSLOTS; ++k) {
         KSLOT(k) = kept(k);
         if (kept(k) != -1)
-            SLTPUT(Arr1<double>(kept_arrays[k - 1], GRD.NXNY), KSLOT(k), static_cast<short>(GRD.NXNY));
+            slot_store(k, Arr1<double>(kept_arrays[k - 1], GRD.NXNY));
     }
 }
 
@@ -105,11 +107,11 @@ double channel_charge(double BOX, double A, double CN, double CP, double CNET) {
 // Column J of the capacitance matrix C: the solution with contact J raised by
 // DV volts and the differences of its contact charges from Q0. False when that
 // solution does not converge.
-bool capacitance_column(int J, double DV, const Vec1<double, 4>& Q0, const Arr2<double>& C) {
+bool capacitance_column(int J, double DV, const Vec1<double, 4>& Q0, Arr2<double> C) {
     write_progress_line(std::string("ITERATION FOR CAPACITANCE, CONTACT ") + kContactName[J - 1]);
     raise_contact(J, PAR.DE.C.v * DV / SCL.UT);  // the step in the mirrored frame
     resolve();
-    if (SIM.IERR != 0) {
+    if (SIM.IERR != STOP_NONE) {
         write_records(CH_REFERENCE, "(10X,A)", {"*** NO CONVERGENCE: CAPACITANCE LEFT ZERO"});
         return false;
     }
@@ -151,14 +153,14 @@ void QCONT(Vec1<double, 4>& Q) {
     const Arr1<double> PSI = work_section(1), CN = work_section(2), CNET = work_section(3);
     const Arr1<double> CX = work_section(4), CY = work_section(5), AREA = work_section(6);
     const Arr1<double> CP = work_section(8);
-    SLTGET(PSI, KSLOT(SPSI), nxny);
-    SLTGET(CN, KSLOT(SCN), npsi);
-    SLTGET(CP, KSLOT(SCP), npsi);
-    SLTGET(CNET, KSLOT(SDON), npsi);
-    SLTGET(work_section(7), KSLOT(SACC), npsi);
+    slot_load(SPSI, on_nodes(PSI));
+    slot_load(SCN, on_silicon(CN));
+    slot_load(SCP, on_silicon(CP));
+    slot_load(SDON, on_silicon(CNET));
+    slot_load(SACC, on_silicon(work_section(7)));
     CCNET(CNET, CNET, work_section(7));
-    SLTGET(CX, KSLOT(SCX), nxny);
-    SLTGET(CY, KSLOT(SCY), nxny);
+    slot_load(SCX, on_nodes(CX));
+    slot_load(SCY, on_nodes(CY));
     SLTGET(AREA, KSLOT(SAREA), static_cast<short>(npsi + g.NPOX));
     for (int c = 1; c <= 4; ++c) Q(c) = 0.0;
     Vec1<double, 4> w;
@@ -187,7 +189,7 @@ double capacitance_step() {
 void SUB02G() {
     for (int k = 1; k <= 16; ++k) SIM.CAPMAT(k) = 0.0;
     for (int j = 1; j <= 4; ++j) SIM.CAPCOL(j) = false;
-    if (SIM.IERR != 0) return;
+    if (SIM.IERR != STOP_NONE) return;
     const double dv = capacitance_step();
     Vec1<double, 4> q0;
     QCONT(q0);

@@ -3,7 +3,7 @@
 // contact voltage raised by a small step.
 #pragma once
 
-#include "run/arrays.h"
+#include "core/arrays.h"
 
 // Contact order of the charge vector and of the capacitance matrix.
 enum Contact : int { CGATE = 1, CSOURCE = 2, CDRAIN = 3, CBULK = 4 };

@@ -8,13 +8,15 @@
 #include <tuple>
 #include <utility>
 
+#include "control/coupled_iteration.h"
 #include "control/model_levels.h"
-#include "control/sim_state.h"
-#include "control/work_area.h"
-#include "grid/grid.h"
-#include "input/params.h"
-#include "physics/scaling.h"
-#include "run/run.h"
+#include "core/channels.h"
+#include "core/grid_record.h"
+#include "core/params.h"
+#include "core/scales.h"
+#include "core/sim_state.h"
+#include "core/slot_file.h"
+#include "core/work_area.h"
 
 namespace {
 
@@ -65,7 +67,7 @@ void restore_state() {
         copy_record(kept.gen, KSLOT(SGEN), GRD.NPSI);
     else
         KSLOT(SGEN) = -1;
-    SLTGET(work_section(1), KSLOT(SPSI), static_cast<short>(GRD.NXNY));
+    slot_load(SPSI, on_nodes(work_section(1)));
     run_scalars() = scalars(kept);
 }
 
@@ -98,11 +100,11 @@ short continue_in_steps(double first, bool (*STEP)(double)) {
 bool generation_step(double s) {
     SIM.GSCALE = s;
     SIM.RAMPID = kept.CURD(1) - kept.CURD(2);
-    SIM.IERR = 0;
+    SIM.IERR = STOP_NONE;
     SIM.LEVEL = 4;
     SIM.ITER = 0;
     SUB02I(false, false, 2);
-    const bool converged = SIM.IERR == 0;
+    const bool converged = SIM.IERR == STOP_NONE;
     write_ramp_line("GEN", s, SIM.ITER, converged, drain_current() * SCL.I0);
     return converged;
 }
@@ -164,7 +166,7 @@ void restore_last_point() {
     GRD = last.grid;
     MEMRY();
     SLTDEL();
-    for (int k = 1; k <= NSLOTS; ++k) KSLOT(k) = -1;
+    mark_slots_absent();
     SLTOPN(GRD.NXNY);
     for (const KeptArray& a : last_arrays())
         SLTPUT(Arr1<double>(a.values.data(), MAXNODES), KSLOT(a.slot), static_cast<short>(a.count));
@@ -188,11 +190,11 @@ bool voltage_step(double t) {
     set_voltages({mix(from.UD, to.UD), mix(from.UG, to.UG), mix(from.UB, to.UB),
                   mix(from.UGEFF, to.UGEFF)});
     set_boundary_values();
-    SIM.IERR = 0;
+    SIM.IERR = STOP_NONE;
     SIM.LEVEL = 3;
     SIM.ITER = 0;
     SUB02I(false, true, 1);
-    const bool converged = SIM.IERR == 0;
+    const bool converged = SIM.IERR == STOP_NONE;
     const auto [what, volts] = stepped_voltage(t);
     write_ramp_line(what, volts, SIM.ITER, converged, drain_current() * SCL.I0);
     return converged;

@@ -1,20 +1,25 @@
 // The decoupled iteration of Poisson's equation and the two continuity
 // equations at one bias point, with its log on the reference file.
+#include "control/coupled_iteration.h"
+
 #include <algorithm>
 #include <cmath>
 
-#include "continuity/continuity.h"
-#include "control/current_weights.h"
+#include "continuity/bernoulli_weights.h"
+#include "continuity/continuity_step.h"
 #include "control/model_levels.h"
-#include "control/sim_state.h"
-#include "control/work_area.h"
-#include "grid/grid.h"
-#include "input/params.h"
-#include "physics/models.h"
-#include "physics/scaling.h"
+#include "core/channels.h"
+#include "core/current_weights.h"
+#include "core/grid_record.h"
+#include "core/params.h"
+#include "core/scales.h"
+#include "core/sim_state.h"
+#include "core/slot_file.h"
+#include "core/work_area.h"
+#include "physics/mobility.h"
+#include "physics/recombination.h"
 #include "poisson/newton_step.h"
-#include "poisson/poisson_assembly.h"
-#include "run/run.h"
+#include "poisson/poisson_coefficients.h"
 
 namespace {
 
@@ -72,7 +77,7 @@ void update_generation() {
            work_section(8), G);
     if (SIM.GSCALE == 1.0) return;
     for (int k = 1; k <= GRD.NPSI; ++k) G(k) *= SIM.GSCALE;
-    SLTPUT(G, KSLOT(SGEN), static_cast<short>(GRD.NPSI));
+    slot_store(SGEN, on_silicon(G));
 }
 
 // The terminal currents and the convergence measures of the iteration are
@@ -130,7 +135,7 @@ void compact_slot_file(bool LCOEF) {
         for (const KeptSlot& k : coefficients)
             SLTGET(work_section(k.section), KSLOT(k.slot), k.count);
     SLTDEL();
-    for (int k = 1; k <= NSLOTS; ++k) KSLOT(k) = -1;
+    mark_slots_absent();
     SLTOPN(nxny);
     for (const KeptSlot& k : solution) SLTPUT(work_section(k.section), KSLOT(k.slot), k.count);
     if (!LCOEF)
@@ -177,7 +182,7 @@ void SUB02I(bool LCOMP, bool LCOEF, short KPASS) {
             last_printed = SIM.ITER;
         }
         if (SIM.ITER >= MAXITER) {
-            SIM.IERR = 2;
+            SIM.IERR = STOP_NO_CONVERGENCE;
             return;
         }
         if (!iteration_converged()) continue;
@@ -186,7 +191,7 @@ void SUB02I(bool LCOMP, bool LCOEF, short KPASS) {
         if (SIM.LEVEL < 4) return;
         if (generated && quick) return;
         if (avalanche_runaway()) {
-            SIM.IERR = 4;
+            SIM.IERR = STOP_AVALANCHE_RUNAWAY;
             return;
         }
         update_generation();

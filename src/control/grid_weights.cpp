@@ -7,14 +7,14 @@
 #include <cassert>
 #include <cmath>
 
-#include "control/current_weights.h"
-#include "control/interpolation.h"
-#include "control/sim_state.h"
-#include "control/work_area.h"
-#include "grid/grid.h"
-#include "input/params.h"
-#include "physics/scaling.h"
-#include "run/sp.h"
+#include "core/current_weights.h"
+#include "core/differentiation.h"
+#include "core/grid_record.h"
+#include "core/params.h"
+#include "core/scales.h"
+#include "core/sim_state.h"
+#include "core/slot_file.h"
+#include "core/sp.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 // i + (jj - 1) * NX with silicon row jj = 1 the interface row JSURF.
 #pragma once
 
-#include "run/arrays.h"
+#include "core/arrays.h"
 
 // Weights from the net doping CNET alone: the largest step of a logarithmic
 // doping measure across each interval of the silicon, zero on intervals not

@@ -2,17 +2,19 @@
 // surface potential with depletion flanks or an inversion layer, neutral
 // source and drain regions, depletion under the channel, and a linear
 // potential in the insulator.
+#include "control/initial_solution.h"
+
 #include <algorithm>
 #include <cmath>
 
-#include "control/initial_solution.h"
-#include "control/sim_state.h"
-#include "control/work_area.h"
-#include "grid/grid.h"
-#include "input/params.h"
-#include "physics/doping.h"
-#include "physics/scaling.h"
-#include "run/sp.h"
+#include "core/grid_record.h"
+#include "core/params.h"
+#include "core/scales.h"
+#include "core/sim_state.h"
+#include "core/slot_file.h"
+#include "core/sp.h"
+#include "physics/junctions.h"
+#include "poisson/boundary_values.h"
 
 namespace {
 
@@ -222,14 +224,13 @@ void insulator(Arr2<double> psi) {
 }  // namespace
 
 void INIT(Arr1<double> PSI, Arr1<double> CN, Arr1<double> CP, Arr1<double> CNET) {
-    const short npsi = static_cast<short>(GRD.NPSI);
-    SLTGET(CNET, KSLOT(SDON), npsi);
-    SLTGET(CP, KSLOT(SACC), npsi);
+    slot_load(SDON, on_silicon(CNET));
+    slot_load(SACC, on_silicon(CP));
     CCNET(CNET, CNET, CP);
     FIXJ(CNET);
-    if (SIM.IERR != 0) return;
+    if (SIM.IERR != STOP_NONE) return;
 
-    const Arr2<double> psi(PSI.data(), GRD.NX, GRD.NY);
+    Arr2<double> psi(PSI.data(), GRD.NX, GRD.NY);
     const Arr2<double> cnet(CNET.data(), GRD.NX, GRD.NYSI);
     const double L = PAR.DE.L.v;
     const double UD = PAR.BI.UD.v;
@@ -265,6 +266,6 @@ void INIT(Arr1<double> PSI, Arr1<double> CN, Arr1<double> CP, Arr1<double> CNET)
         for (int j = jb + 1; j <= GRD.NY; ++j)
             for (int i = 1; i <= GRD.NX; ++i) psi(i, j) = psi(i, jb);
 
-    SLTPUT(PSI, KSLOT(SPSI), static_cast<short>(GRD.NXNY));
+    slot_store(SPSI, on_nodes(PSI));
     INITC(PSI.from(GRD.NPOX + 1), CN, CP, CNET, 3);
 }

@@ -1,21 +1,30 @@
 // Drivers of the model levels of one bias point: the one-dimensional level with
 // its grid adaption and threshold search, the two-dimensional level, and the
 // avalanche level with the carrier-temperature passes.
+#include "control/model_levels.h"
+
 #include <algorithm>
 
 #include "control/continuation.h"
+#include "control/coupled_iteration.h"
 #include "control/grid_weights.h"
 #include "control/initial_solution.h"
-#include "control/interpolation.h"
-#include "control/model_levels.h"
-#include "control/sim_state.h"
-#include "control/work_area.h"
-#include "grid/grid.h"
-#include "input/params.h"
-#include "physics/doping.h"
-#include "physics/scaling.h"
+#include "core/channels.h"
+#include "core/clock.h"
+#include "core/grid_record.h"
+#include "core/interpolation.h"
+#include "core/params.h"
+#include "core/run_record.h"
+#include "core/sim_state.h"
+#include "core/slot_file.h"
+#include "core/work_area.h"
+#include "grid/grid_adaption.h"
+#include "grid/grid_generation.h"
+#include "grid/mesh_lines.h"
+#include "physics/analytic_doping.h"
+#include "physics/junctions.h"
+#include "poisson/boundary_values.h"
 #include "results/threshold.h"
-#include "run/run.h"
 
 namespace {
 
@@ -48,7 +57,7 @@ void grid_weights(bool solved) {
         for (int j = 1; j <= NY - 1; ++j) wfy(j) = 0.0;
         for (int j = JSURF; j <= JSURF + NYC - 2; ++j) wfy(j) = indicator(NX + j - JSURF);
     }
-    SLTGET(work_section(1), KSLOT(SPSI), static_cast<short>(GRD.NXNY));
+    slot_load(SPSI, on_nodes(work_section(1)));
     BWF1D(work_section(1), work_section(3), wfx, wfy, work_section(7), solved);
 }
 
@@ -62,7 +71,7 @@ void interpolate_solution(const OldGrid& old) {
     const int start = need <= 6 * old.NXNY ? IPTR(2) : NSECTIONS * old.NXNY + 1;
     Arr1<double> psi_new = work_span(start, GRD.NXNY);
     Arr1<double> cn_new = work_span(start + GRD.NXNY, GRD.NPSI);
-    const Arr1<double> lines = work_section(10);
+    Arr1<double> lines = work_section(10);
     Arr1<double> xo = lines.from(1), yo = lines.from(old.NX + 1);
     double* f = work_section(1).data();
     double* dx = work_section(8).data();
@@ -79,10 +88,10 @@ void interpolate_solution(const OldGrid& old) {
           Arr2<double>(cn_new.data(), GRD.NX, GRD.NYSI), old.NX, old.NYSI, GRD.NX, GRD.NX,
           GRD.NYSI, 0.0, 1);
     SLTDEL();
-    for (int k = 1; k <= NSLOTS; ++k) KSLOT(k) = -1;
+    mark_slots_absent();
     SLTOPN(GRD.NXNY);
-    SLTPUT(psi_new, KSLOT(SPSI), static_cast<short>(GRD.NXNY));
-    SLTPUT(cn_new, KSLOT(SCN), static_cast<short>(GRD.NPSI));
+    slot_store(SPSI, on_nodes(psi_new));
+    slot_store(SCN, on_silicon(cn_new));
     MEMRY();
 }
 
@@ -90,18 +99,17 @@ void interpolate_solution(const OldGrid& old) {
 // and carrier densities of the interpolated solution. False when the doping
 // failed (SIM.IERR set).
 bool prepare_adapted_grid() {
-    const short npsi = static_cast<short>(GRD.NPSI);
     compute_grid_doping();
-    SLTPUT(work_section(2), KSLOT(SDON), npsi);
-    SLTPUT(work_section(3), KSLOT(SACC), npsi);
-    if (SIM.IERR != 0) return false;
+    slot_store(SDON, on_silicon(work_section(2)));
+    slot_store(SACC, on_silicon(work_section(3)));
+    if (SIM.IERR != STOP_NONE) return false;
     CCNET(work_section(2), work_section(2), work_section(3));
     FIXJ(work_section(2));
-    if (SIM.IERR != 0) return false;
+    if (SIM.IERR != STOP_NONE) return false;
     Arr1<double> psi = work_section(1), cn = work_section(3), cp = work_section(4);
     Arr1<double> cnet = work_section(2);
-    SLTGET(psi, KSLOT(SPSI), static_cast<short>(GRD.NXNY));
-    SLTGET(cn, KSLOT(SCN), npsi);
+    slot_load(SPSI, on_nodes(psi));
+    slot_load(SCN, on_silicon(cn));
     // The bulk-resistance correction of the boundary values weighs the
     // other-carrier density of the interior rows: set it before the contacts.
     INITC(psi.from(GRD.NPOX + 1), cn, cp, cnet, 2);
@@ -124,12 +132,11 @@ void write_progress_line(std::string_view TEXT) {
 }
 
 void set_boundary_values() {
-    const short npsi = static_cast<short>(GRD.NPSI);
-    SLTGET(work_section(1), KSLOT(SPSI), static_cast<short>(GRD.NXNY));
-    SLTGET(work_section(2), KSLOT(SCN), npsi);
-    SLTGET(work_section(3), KSLOT(SCP), npsi);
-    SLTGET(work_section(4), KSLOT(SDON), npsi);
-    SLTGET(work_section(5), KSLOT(SACC), npsi);
+    slot_load(SPSI, on_nodes(work_section(1)));
+    slot_load(SCN, on_silicon(work_section(2)));
+    slot_load(SCP, on_silicon(work_section(3)));
+    slot_load(SDON, on_silicon(work_section(4)));
+    slot_load(SACC, on_silicon(work_section(5)));
     CCNET(work_section(4), work_section(4), work_section(5));
     BNDVAL(work_section(1), work_section(2), work_section(3), work_section(4), false);
 }
@@ -161,7 +168,7 @@ void SUB02B() {
     bool solved = false;
     bool DONE = false;   // the grid has been accepted
     INIT(work_section(1), work_section(2), work_section(3), work_section(4));
-    if (SIM.IERR != 0) return;
+    if (SIM.IERR != STOP_NONE) return;
     for (;;) {
         // Grid check against the present solution, and adaption.
         if (adaptions > MAXADAPT || (GR && SIM.NBIAS != 0)) {
@@ -185,7 +192,7 @@ void SUB02B() {
             SIM.ITER = 0;
             SUB02I(false, true, 1);
             solved = true;
-            if (SIM.IERR == 2) break;
+            if (SIM.IERR == STOP_NO_CONVERGENCE) break;
         }
         const bool adapted = (DONE && checks >= 2) || (GR && SIM.NBIAS != 0) ||
                              adaptions >= MAXADAPT;
@@ -222,14 +229,14 @@ void SUB02D() {
     if (RUN.ramp) save_avalanche_start();
     for (;;) {
         SUB02I(false, false, 2);
-        if (RUN.ramp && SIM.NTPASS == 0 && (SIM.IERR == 2 || SIM.IERR == 4)) SUB02R();
+        if (RUN.ramp && SIM.NTPASS == 0 && (SIM.IERR == STOP_NO_CONVERGENCE || SIM.IERR == STOP_AVALANCHE_RUNAWAY)) SUB02R();
         if (SIM.NTPASS == 0) {
             SIM.IDAVL = SIM.CURD(1) - SIM.CURD(2);
             SIM.IBAVL = SIM.CURB(1) - SIM.CURB(2);
         }
-        if (SIM.IERR != 0 || PAR.OP.MO.v == 4) return;
+        if (SIM.IERR != STOP_NONE || PAR.OP.MO.v == 4) return;
         if (SIM.NTPASS >= MAXPASS) {
-            SIM.IERR = 5;
+            SIM.IERR = STOP_TEMPERATURE_PASSES;
             return;
         }
         if (SIM.NTPASS != 0 && SIM.TCONV <= PAR.EN.T.v) return;

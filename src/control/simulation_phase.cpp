@@ -10,17 +10,22 @@
 #include "control/capacitance.h"
 #include "control/continuation.h"
 #include "control/grid_weights.h"
-#include "control/initial_solution.h"
 #include "control/model_levels.h"
-#include "control/sim_state.h"
-#include "control/work_area.h"
-#include "grid/grid.h"
-#include "input/params.h"
+#include "core/channels.h"
+#include "core/grid_record.h"
+#include "core/params.h"
+#include "core/run_outcome.h"
+#include "core/scales.h"
+#include "core/sim_state.h"
+#include "core/slot_file.h"
+#include "core/work_area.h"
+#include "grid/grid_adaption.h"
+#include "grid/grid_generation.h"
+#include "grid/mesh_lines.h"
 #include "physics/scaling.h"
+#include "poisson/boundary_values.h"
 #include "results/result_file.h"
-#include "results/results.h"
-#include "run/run.h"
-#include "run/run_outcome.h"
+#include "results/result_listing.h"
 
 namespace {
 
@@ -92,14 +97,14 @@ void solve_bias_point() {
     const short MO = PAR.OP.MO.v;
     if (observer.begin) observer.begin();
     SIM.POINTIT = 0;
-    if (SIM.IERR == 0) SUB02B();
-    if (MO >= 3 && SIM.IERR == 0) SUB02C();
-    if (RUN.ramp && MO >= 3 && SIM.IERR == 2) SUB02V();
-    if (RUN.ramp && MO >= 3 && SIM.IERR == 0) save_converged_point();
-    if (MO >= 4 && SIM.IERR == 0) SUB02D();
+    if (SIM.IERR == STOP_NONE) SUB02B();
+    if (MO >= 3 && SIM.IERR == STOP_NONE) SUB02C();
+    if (RUN.ramp && MO >= 3 && SIM.IERR == STOP_NO_CONVERGENCE) SUB02V();
+    if (RUN.ramp && MO >= 3 && SIM.IERR == STOP_NONE) save_converged_point();
+    if (MO >= 4 && SIM.IERR == STOP_NONE) SUB02D();
     if (PAR.BI.capacitance) SUB02G();
     SUB02F();
-    if (MO >= 3 && (SIM.IERR == 2 || SIM.IERR == 4)) RUN.continuable = true;
+    if (MO >= 3 && (SIM.IERR == STOP_NO_CONVERGENCE || SIM.IERR == STOP_AVALANCHE_RUNAWAY)) RUN.continuable = true;
     note_bias_point(terminal_voltages(), stop_text(SIM.IERR));
     if (observer.end) observer.end();
     flush_channels();
@@ -119,17 +124,17 @@ void SUB02A() {
         MEMRY();
         compute_grid_doping();
         // A doping file whose substrate has no net doping leaves no Fermi level to solve for.
-        if (SIM.IERR == 0 && !(PAR.PR.NB.v > 0.0 && std::isfinite(PAR.PR.NB.v)))
+        if (SIM.IERR == STOP_NONE && !(PAR.PR.NB.v > 0.0 && std::isfinite(PAR.PR.NB.v)))
             SIM.IERR = NOT_FINITE_INPUT;
-        if (SIM.IERR != 0) break;
+        if (SIM.IERR != STOP_NONE) break;
         CCNET(work_section(5), work_section(2), work_section(3));
         if (grid_accepted_for_doping()) break;
     }
     flush_channels();  // the initial processing is reported before the slot file exists
-    for (int k = 1; k <= NSLOTS; ++k) KSLOT(k) = -1;
+    mark_slots_absent();
     SLTOPN(GRD.NXNY);
-    SLTPUT(work_section(2), KSLOT(SDON), static_cast<short>(GRD.NPSI));
-    SLTPUT(work_section(3), KSLOT(SACC), static_cast<short>(GRD.NPSI));
+    slot_store(SDON, on_silicon(work_section(2)));
+    slot_store(SACC, on_silicon(work_section(3)));
 }
 
 void SUB02() {
@@ -140,8 +145,8 @@ void SUB02() {
     do {
         estimate_series_corrections();
         solve_bias_point();
-        if (SIM.IERR == 1 || SIM.IERR == NOT_FINITE_INPUT) break;  // the doping is the same at every point
-        SIM.IERR = 0;
+        if (SIM.IERR == STOP_DOPING_INCONSISTENT || SIM.IERR == NOT_FINITE_INPUT) break;  // the doping is the same at every point
+        SIM.IERR = STOP_NONE;
         SIM.CURD(2) = 0.0;
         SIM.CURB(2) = 0.0;
     } while (advance_voltages(counters));

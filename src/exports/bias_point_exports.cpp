@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "control/simulation_phase.h"
-#include "control/sim_state.h"
+#include "core/params.h"
+#include "core/sim_state.h"
 #include "exports/csv_table.h"
 #include "exports/field_files.h"
 #include "exports/node_fields.h"
 #include "exports/progress_line.h"
-#include "input/params.h"
 
 namespace fs = std::filesystem;
 
@@ -31,12 +31,13 @@ struct ExportState {
 std::unique_ptr<ExportState> state;
 
 // The table anew with the capacitance columns appended, once the deck has
-// switched the capacitance report on (the deck is read after the table is created).
+// switched the capacitance report on (the deck is read after the table is
+// created, and before its header line is written).
 void add_capacitance_columns() {
     std::vector<CsvColumn> columns = bias_point_columns();
     for (CsvColumn& c : capacitance_columns()) columns.push_back(std::move(c));
-    state->table.reset();
-    state->table = std::make_unique<CsvTable>(*state->settings.table, std::move(columns));
+    state->table = std::make_unique<CsvTable>(*state->settings.table, state->settings.table_path,
+                                              std::move(columns));
 }
 
 void point_begins() {
@@ -58,7 +59,7 @@ void write_fields(const PointSummary& p) {
 void point_ends() {
     const PointSummary p = summarize_bias_point(++state->points);
     if (state->table) state->table->write_row(p);
-    if (state->settings.field_dir && SIM.IERR == 0) write_fields(p);
+    if (state->settings.field_dir && SIM.IERR == STOP_NONE) write_fields(p);
     if (state->settings.progress) {
         const std::chrono::duration<double, std::milli> ms =
             std::chrono::steady_clock::now() - state->started;
@@ -70,23 +71,26 @@ void point_ends() {
 
 }  // namespace
 
+bool create_field_directory(const fs::path& dir) {
+    std::error_code ec;
+    const bool created = fs::create_directories(dir, ec);
+    if (ec || !fs::is_directory(dir))
+        throw std::runtime_error("cannot create field directory " + dir.string() + ": " +
+                                 (ec ? ec.message() : "not a directory"));
+    return created;
+}
+
 void start_exports(const ExportSettings& settings) {
     auto s = std::make_unique<ExportState>();
     s->settings = settings;
-    if (settings.field_dir) {
-        std::error_code ec;
-        fs::create_directories(*settings.field_dir, ec);
-        if (ec || !fs::is_directory(*settings.field_dir))
-            throw std::runtime_error("cannot create field directory " +
-                                     settings.field_dir->string() + ": " +
-                                     (ec ? ec.message() : "not a directory"));
-    }
-    if (settings.table) s->table = std::make_unique<CsvTable>(*settings.table, bias_point_columns());
+    if (settings.table)
+        s->table = std::make_unique<CsvTable>(*settings.table, settings.table_path, bias_point_columns());
     state = std::move(s);
     set_bias_point_observer({point_begins, point_ends});
 }
 
 void stop_exports() {
     set_bias_point_observer({});
-    state.reset();
+    const std::unique_ptr<ExportState> ended = std::move(state);
+    if (ended && ended->table) ended->table->finish();
 }

@@ -5,18 +5,24 @@
 
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 
 struct ExportSettings {
-    std::optional<std::filesystem::path> table;       // CSV table of the bias points
+    std::ostream* table = nullptr;                    // CSV table of the bias points, opened by the run
+    std::filesystem::path table_path;                 // its name, for messages
     std::optional<std::filesystem::path> field_dir;   // directory of the field files
     std::string stem;                                 // name stem of the field files
     bool progress = false;                            // a console line per bias point
 };
 
-// Creates the table (with its header line) and the field directory, and hooks
-// the writers onto the bias loop. Throws std::runtime_error naming a file or
-// directory that cannot be created.
+// Creates the directory of the field files (and its parents) unless it exists;
+// true when this call created it. Throws std::runtime_error naming a directory
+// that cannot be created.
+bool create_field_directory(const std::filesystem::path& dir);
+// Hooks the writers onto the bias loop (the field directory exists). A failed
+// write of a bias point throws std::runtime_error naming the file and the reason.
 void start_exports(const ExportSettings& settings);
-// Unhooks the writers and closes the table.
+// Unhooks the writers and ends the table (its header line when it has no
+// rows); a failed write throws as above.
 void stop_exports();

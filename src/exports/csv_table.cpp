@@ -1,12 +1,12 @@
 // The table of bias points as comma-separated values.
 #include "exports/csv_table.h"
 
-#include <cerrno>
-#include <cstring>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "exports/number_text.h"
+#include "core/descriptor_buf.h"
 
 namespace {
 
@@ -31,10 +31,6 @@ CsvColumn quantity(std::string name, std::optional<double> PointSummary::*member
 // A column of a voltage that every point has.
 CsvColumn voltage(std::string name, double PointSummary::*member) {
     return {std::move(name), [member](const PointSummary& p) { return number_text(p.*member); }};
-}
-
-[[noreturn]] void fail(const std::filesystem::path& path, int err) {
-    throw std::runtime_error("cannot write table " + path.string() + ": " + std::strerror(err));
 }
 
 }  // namespace
@@ -66,24 +62,29 @@ std::vector<CsvColumn> capacitance_columns() {
     return columns;
 }
 
-CsvTable::CsvTable(const std::filesystem::path& path, std::vector<CsvColumn> columns)
-    : path_(path), columns_(std::move(columns)) {
-    out_.open(path, std::ios::binary | std::ios::trunc);
-    if (!out_) fail(path_, errno);
-    std::vector<std::string> names;
-    for (const CsvColumn& c : columns_) names.push_back(c.name);
-    put_line(names);
-}
+CsvTable::CsvTable(std::ostream& out, std::filesystem::path path, std::vector<CsvColumn> columns)
+    : out_(out), path_(std::move(path)), columns_(std::move(columns)) {}
 
 void CsvTable::write_row(const PointSummary& p) {
+    put_header();
     std::vector<std::string> cells;
     for (const CsvColumn& c : columns_) cells.push_back(c.cell(p));
     put_line(cells);
 }
 
+void CsvTable::finish() { put_header(); }
+
+void CsvTable::put_header() {
+    if (header_written_) return;
+    header_written_ = true;
+    std::vector<std::string> names;
+    for (const CsvColumn& c : columns_) names.push_back(c.name);
+    put_line(names);
+}
+
 void CsvTable::put_line(const std::vector<std::string>& cells) {
     for (std::size_t k = 0; k < cells.size(); ++k) out_ << (k ? "," : "") << cells[k];
     out_ << '\n';
-    out_.flush();
-    if (!out_) fail(path_, errno);
+    if (!out_.flush())
+        throw std::runtime_error("cannot write table " + path_.string() + ": " + write_failure_reason(out_));
 }

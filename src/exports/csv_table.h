@@ -3,7 +3,7 @@
 #pragma once
 
 #include <filesystem>
-#include <fstream>
+#include <ostream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,17 +22,23 @@ std::vector<CsvColumn> bias_point_columns();
 // contact first, in the order G, S, D, B.
 std::vector<CsvColumn> capacitance_columns();
 
+// The table on a stream that the run opened (and closes); the header line is
+// written with the first row, or by finish() when there is none.
 class CsvTable {
 public:
-    // Creates the file and writes the header line; throws std::runtime_error
-    // naming the file when it cannot be written.
-    CsvTable(const std::filesystem::path& path, std::vector<CsvColumn> columns);
-    // Writes the row of one bias point and flushes it to the file.
+    // `path` names the file in messages.
+    CsvTable(std::ostream& out, std::filesystem::path path, std::vector<CsvColumn> columns);
+    // Writes the row of one bias point and flushes it to the file; a failed
+    // write throws std::runtime_error naming the file and the reason.
     void write_row(const PointSummary& p);
+    // Writes the header line of a table without rows, and flushes; throws as above.
+    void finish();
 
 private:
+    void put_header();
     void put_line(const std::vector<std::string>& cells);
+    std::ostream& out_;
     std::filesystem::path path_;
     std::vector<CsvColumn> columns_;
-    std::ofstream out_;
+    bool header_written_ = false;
 };

@@ -6,23 +6,14 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "core/grid_record.h"
+#include "core/scales.h"
+#include "core/replace_file.h"
 #include "exports/number_text.h"
-#include "grid/grid.h"
-#include "physics/scaling.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Writes the text to the file whole, or throws naming it.
-void write_file(const fs::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out) out << text;
-    if (out) out.flush();
-    if (!out)
-        throw std::runtime_error("cannot write field file " + path.string() + ": " +
-                                 std::strerror(errno));
-}
 
 // One inline ASCII data array of doubles (or whole numbers as Int32).
 void data_array(std::string& s, const std::string& name, int components, bool integer,
@@ -62,7 +53,7 @@ void write_rectilinear_grid(const fs::path& path, const std::vector<NodeField>& 
     data_array(s, "y_um", 1, false, microns(&GRD.Y(1), GRD.NY));
     data_array(s, "z_um", 1, false, {0.0});
     s += "      </Coordinates>\n    </Piece>\n  </RectilinearGrid>\n</VTKFile>\n";
-    write_file(path, s);
+    replace_file("field file", path, s);
 }
 
 void write_collection(const fs::path& path, const std::vector<CollectionEntry>& entries) {
@@ -76,5 +67,5 @@ void write_collection(const fs::path& path, const std::vector<CollectionEntry>& 
              "\" UD_V=\"" + number_text(p.UD) + "\" UB_V=\"" + number_text(p.UB) + "\"/>\n";
     }
     s += "  </Collection>\n</VTKFile>\n";
-    write_file(path, s);
+    replace_file("field file", path, s);
 }

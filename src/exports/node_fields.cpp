@@ -1,13 +1,14 @@
 // The solution of the bias point just processed as fields on every grid node.
 #include "exports/node_fields.h"
 
-#include "control/sim_state.h"
-#include "control/work_area.h"
-#include "grid/grid.h"
-#include "input/params.h"
-#include "physics/scaling.h"
+#include "core/grid_record.h"
+#include "core/params.h"
+#include "core/scales.h"
+#include "core/sim_state.h"
+#include "core/slot_file.h"
+#include "core/work_area.h"
+#include "results/array_tables.h"
 #include "results/physical_fields.h"
-#include "results/results.h"
 
 namespace {
 
@@ -107,13 +108,12 @@ void carrier_fields(std::vector<NodeField>& out, int c, Arr1<double> PSI, Arr1<d
 std::vector<NodeField> bias_point_fields() {
     const Arr1<double> PSI = work_section(1), CN = work_section(2), CP = work_section(3);
     const Arr1<double> CDON = work_section(4), CACC = work_section(5);
-    const Arr1<double> BUF = work_section(6), SCR = work_section(7);
-    const short npsi = static_cast<short>(GRD.NPSI);
-    SLTGET(PSI, KSLOT(SPSI), static_cast<short>(GRD.NXNY));
-    if (present(SCN)) SLTGET(CN, KSLOT(SCN), npsi);
-    if (present(SCP)) SLTGET(CP, KSLOT(SCP), npsi);
-    SLTGET(CDON, KSLOT(SDON), npsi);
-    SLTGET(CACC, KSLOT(SACC), npsi);
+    Arr1<double> BUF = work_section(6), SCR = work_section(7);
+    slot_load(SPSI, on_nodes(PSI));
+    if (present(SCN)) slot_load(SCN, on_silicon(CN));
+    if (present(SCP)) slot_load(SCP, on_silicon(CP));
+    slot_load(SDON, on_silicon(CDON));
+    slot_load(SACC, on_silicon(CACC));
 
     std::vector<NodeField> out;
     out.push_back(potential_field(PSI));

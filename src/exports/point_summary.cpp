@@ -2,11 +2,11 @@
 #include "exports/point_summary.h"
 
 #include "control/capacitance.h"
-#include "control/sim_state.h"
-#include "control/work_area.h"
-#include "input/params.h"
-#include "physics/scaling.h"
-#include "results/results.h"
+#include "core/params.h"
+#include "core/scales.h"
+#include "core/sim_state.h"
+#include "core/slot_file.h"
+#include "results/result_listing.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ PointSummary summarize_bias_point(int point) {
     p.iterations = SIM.POINTIT;
     p.status = SIM.IERR;
     p.message = stop_text(SIM.IERR);
-    if (SIM.IERR == 1) return p;
+    if (SIM.IERR == STOP_DOPING_INCONSISTENT) return p;
     if (PAR.OP.MO.v == 2) {
         p.model = "T";
         p.VT = p.UG;

@@ -2,14 +2,17 @@
 // of the coarsest intervals with grading of their neighbours, extension of the
 // grid to the depletion extent beyond source and drain, and trimming of the
 // lines that lie beyond it.
+#include "grid/grid_adaption.h"
+
 #include <algorithm>
 #include <cmath>
 
-#include "grid/grid.h"
-#include "input/params.h"
-#include "physics/scaling.h"
-#include "run/run.h"
-#include "run/sp.h"
+#include "core/channels.h"
+#include "core/grid_record.h"
+#include "core/params.h"
+#include "core/scales.h"
+#include "core/sp.h"
+#include "grid/grid_generation.h"
 
 namespace {
 

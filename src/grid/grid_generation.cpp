@@ -1,17 +1,17 @@
 // The initial grid: key lines of the device geometry, lines that resolve a
 // localised interface charge, the graded oxide and silicon lines, and the
 // ratio rule that keeps neighbouring spacings within the golden ratio.
+#include "grid/grid_generation.h"
+
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
-#include "grid/grid.h"
-#include "input/params.h"
-#include "physics/scaling.h"
-#include "run/run.h"
-#include "run/sp.h"
-
-Grid GRD;
+#include "core/fatal_stop.h"
+#include "core/grid_record.h"
+#include "core/params.h"
+#include "core/scales.h"
+#include "core/sp.h"
 
 namespace {
 
@@ -101,7 +101,7 @@ void grid_x_lines(double hmin) {
 
 // Appends a y line; more lines than the capacity cannot be held.
 void put_y_line(double y) {
-    if (GRD.NY == MAXLINES) ABTKAL(0);
+    if (GRD.NY == MAXLINES) ABTKAL(FATAL_INTERNAL);
     GRD.Y(++GRD.NY) = y;
 }
 

@@ -1,11 +1,14 @@
 // Lookup of the structural lines on the current grid, and the point counts
 // and box sums that the discretisations use.
+#include "grid/mesh_lines.h"
+
 #include <utility>
 
-#include "grid/grid.h"
-#include "input/params.h"
-#include "physics/scaling.h"
-#include "run/run.h"
+#include "core/fatal_stop.h"
+#include "core/grid_record.h"
+#include "core/params.h"
+#include "core/scales.h"
+#include "grid/grid_generation.h"
 
 namespace {
 
@@ -36,7 +39,7 @@ void FIMILH(double v, Arr1<double> X, short n, short& k) {
             return;
         }
     }
-    ABTKAL(0);
+    ABTKAL(FATAL_INTERNAL);
 }
 
 void FIMILE() {

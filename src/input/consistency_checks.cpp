@@ -1,14 +1,18 @@
 // Cross-statement checks of the whole deck: required and paired keywords,
 // exclusive options, acceptable voltages and doping, deliverable outputs.
+#include "input/consistency_checks.h"
+
 #include <cmath>
 #include <initializer_list>
 #include <string>
 
-#include "input/input.h"
-#include "input/params.h"
-#include "run/run.h"
-#include "run/run_outcome.h"
-#include "run/sp.h"
+#include "core/channels.h"
+#include "core/params.h"
+#include "core/run_outcome.h"
+#include "core/run_record.h"
+#include "core/sp.h"
+#include "input/deck_reader.h"
+#include "input/scanner.h"
 
 namespace {
 

@@ -1,10 +1,20 @@
 // The input phase: reads and echoes the deck, hands each statement to its
 // keyword handler, completes the selections and judges the deck.
+#include "input/deck_reader.h"
+
 #include <string_view>
 
-#include "input/input.h"
-#include "input/params.h"
-#include "run/run.h"
+#include "core/channels.h"
+#include "core/clock.h"
+#include "core/fatal_stop.h"
+#include "core/page_header.h"
+#include "core/params.h"
+#include "core/run_record.h"
+#include "core/scan_state.h"
+#include "input/consistency_checks.h"
+#include "input/operating_statements.h"
+#include "input/scanner.h"
+#include "input/structure_statements.h"
 
 namespace {
 
@@ -105,7 +115,7 @@ int statement_line(const char* word) {
 void SUB01() {
     SCAN = ScanState{};
     RUN.deck_line = 0;
-    if (!read_record(CH_DECK, RUN.title)) ABTKAL(3);
+    if (!read_record(CH_DECK, RUN.title)) ABTKAL(FATAL_INPUT_EMPTY);
     RUN.title.resize(80, ' ');
     ZZZDAT(RUN.date);
     WRTHED();
@@ -117,5 +127,5 @@ void SUB01() {
     CLASH();
     complete_profile_code();
     const bool physical_stop = (PAR.OP.PH.v && RUN.physical_errors != 0) || RUN.unsimulable != 0;
-    if (physical_stop || RUN.occurrence_errors + RUN.syntax_errors != 0) ABTKAL(1);
+    if (physical_stop || RUN.occurrence_errors + RUN.syntax_errors != 0) ABTKAL(FATAL_INPUT_ERRORS);
 }

@@ -1,11 +1,11 @@
 // The parameter record and its defaults: what a deck need not say.
-#include "control/sim_state.h"
-#include "input/params.h"
-#include "physics/scaling.h"
-#include "run/run.h"
-#include "run/sp.h"
+#include "input/defaults.h"
 
-Params PAR;
+#include "core/params.h"
+#include "core/run_record.h"
+#include "core/scales.h"
+#include "core/sim_state.h"
+#include "core/sp.h"
 
 namespace {
 

@@ -5,7 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "input/input.h"
+#include "core/scan_state.h"
+#include "input/scanner.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <span>
 
-#include "input/input.h"
-#include "input/params.h"
+#include "core/params.h"
+#include "input/scanner.h"
 
 // How a keyword's value is read.
 enum class Fetch {

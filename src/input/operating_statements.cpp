@@ -1,11 +1,14 @@
 // Keyword dictionaries of the operating statements: BIAS, STEP, MO, RE, OP,
 // OU and the EN statement that ends the deck.
+#include "input/operating_statements.h"
+
 #include <cmath>
 
-#include "input/input.h"
+#include "core/params.h"
+#include "core/scan_state.h"
+#include "core/sp.h"
 #include "input/keyword_table.h"
-#include "input/params.h"
-#include "run/sp.h"
+#include "input/scanner.h"
 
 namespace {
 

@@ -1,15 +1,16 @@
 // Parameter scanning: keyword-value pairs, numbers, yes/no values, the
 // occurrence check and the error markers under the echoed deck line.
+#include "input/scanner.h"
+
 #include <cmath>
 #include <string>
 
-#include "input/input.h"
-#include "input/params.h"
-#include "run/run.h"
-#include "run/run_outcome.h"
-#include "run/sp.h"
-
-ScanState SCAN;
+#include "core/channels.h"
+#include "core/fatal_stop.h"
+#include "core/run_outcome.h"
+#include "core/run_record.h"
+#include "core/scan_state.h"
+#include "core/sp.h"
 
 namespace {
 

@@ -1,9 +1,10 @@
 // Keyword dictionaries of the structure statements: DEVICE, PROFILE, IMPLANT
 // and INTERFACE.
-#include "input/input.h"
+#include "input/structure_statements.h"
+
+#include "core/params.h"
+#include "core/sp.h"
 #include "input/keyword_table.h"
-#include "input/params.h"
-#include "run/sp.h"
 
 namespace {
 

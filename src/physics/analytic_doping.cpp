@@ -1,16 +1,20 @@
 // Analytic doping: uniform substrate, source/drain profiles made of a lateral
 // erfc factor times a diffused depth factor, optional shifted second profiles
 // and laterally uniform channel implantations.
+#include "physics/analytic_doping.h"
+
 #include <algorithm>
 #include <cmath>
 
-#include "control/sim_state.h"
-#include "grid/grid.h"
-#include "input/params.h"
-#include "physics/doping.h"
-#include "physics/scaling.h"
-#include "run/run.h"
-#include "run/sp.h"
+#include "core/fatal_stop.h"
+#include "core/grid_record.h"
+#include "core/params.h"
+#include "core/scales.h"
+#include "core/sim_state.h"
+#include "core/sp.h"
+#include "physics/complementary_error.h"
+#include "physics/doping_files.h"
+#include "physics/implantation.h"
 
 namespace {
 
@@ -122,7 +126,7 @@ void clamp_negative(Arr1<double> ND, Arr1<double> NA) {
 double DIFCOF(short IEL, double TC) {
     static const Vec1<double, 4> D0 = {{0.5554, 3.85, 12.9, 24.0}};                // cm^2/s
     static const Vec1<double, 4> QT = {{-39750.0, -42470.0, -46190.0, -47350.0}};  // K
-    if (IEL < 1 || IEL > 4) ABTKAL(0);
+    if (IEL < 1 || IEL > 4) ABTKAL(FATAL_INTERNAL);
     return D0(IEL) * std::exp(QT(IEL) / (TC + 273.16));
 }
 
@@ -142,7 +146,7 @@ void CONCNT(Arr1<double> ND, Arr1<double> NA, Arr1<double> FX, Arr1<double> FY, 
         else if (PAR.PR.FI.v == 2)
             DOP2D(ND, NA, W1, W2, W3, FX, FY);
         else
-            ABTKAL(0);
+            ABTKAL(FATAL_INTERNAL);
         clamp_negative(ND, NA);
         return;
     }
@@ -155,7 +159,7 @@ void CONCNT(Arr1<double> ND, Arr1<double> NA, Arr1<double> FX, Arr1<double> FY, 
     const short e2 = PAR.PR.EL(2).v;
     const bool own = s == 1;         // source and drain dopant: donors for n-channel
     const short esrc = (s + 3) / 2;  // surface-source element: P for n-channel, B for p-channel
-    if (c < 0 || c > 7) ABTKAL(0);
+    if (c < 0 || c > 7) ABTKAL(FATAL_INTERNAL);
 
     // Substrate of the type opposite to the channel.
     for (int k = 1; k <= GRD.NPSI; ++k) {
@@ -167,7 +171,7 @@ void CONCNT(Arr1<double> ND, Arr1<double> NA, Arr1<double> FX, Arr1<double> FY, 
     // cannot be built: the doping is inconsistent.
     const bool needs2 = c == 3 || c == 5 || c == 7;
     if ((c >= 1 && e1 == 0) || (needs2 && e2 == 0)) {
-        SIM.IERR = 1;
+        SIM.IERR = STOP_DOPING_INCONSISTENT;
         return;
     }
 

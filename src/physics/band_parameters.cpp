@@ -1,8 +1,10 @@
 // Temperature-dependent band structure of silicon: density-of-states masses,
 // band gap, effective densities of states, thermal voltage, intrinsic density.
+#include "physics/band_parameters.h"
+
 #include <cmath>
 
-#include "physics/scaling.h"
+#include "core/scales.h"
 
 void GAPPAR(const double& T, double& EG, double& MN, double& MP, double& NC, double& NV,
             double& UT, double& NI) {

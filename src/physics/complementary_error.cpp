@@ -1,8 +1,9 @@
 // The complementary error function of the lateral and diffused depth profiles.
+#include "physics/complementary_error.h"
+
 #include <cmath>
 
-#include "physics/doping.h"
-#include "physics/scaling.h"
+#include "core/scales.h"
 
 namespace {
 

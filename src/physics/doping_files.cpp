@@ -1,6 +1,8 @@
 // Doping taken from doping files of process simulations: the one-dimensional
 // table of vertical and source/drain profiles, and the two-dimensional blocks
 // interpolated onto the device grid.
+#include "physics/doping_files.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
@@ -12,31 +14,24 @@
 #include <stdexcept>
 #include <vector>
 
-#include "control/interpolation.h"
-#include "control/sim_state.h"
-#include "grid/grid.h"
-#include "input/params.h"
-#include "physics/doping.h"
-#include "physics/scaling.h"
-#include "results/fortran_records.h"
-#include "run/run.h"
-#include "run/sp.h"
+#include "core/channels.h"
+#include "core/fatal_stop.h"
+#include "core/fortran_records.h"
+#include "core/grid_record.h"
+#include "core/interpolation.h"
+#include "core/params.h"
+#include "core/run_state.h"
+#include "core/scales.h"
+#include "core/sim_state.h"
+#include "core/sp.h"
 
 namespace {
-
-// Fatal-stop codes of the doping files.
-constexpr short DOPING_FILE_EMPTY = 4;
-constexpr short INSUFFICIENT_DATA = 5;
-constexpr short FORMAT_ERROR = 6;
 
 constexpr int LEVELS = 100;  // depth levels of the one-dimensional table
 constexpr int COLUMNS = 6;   // value/slope pairs per level at most
 
 // The doping channel: the records of the doping file.
-RecordReader& doping_channel() {
-    static RecordReader channel;
-    return channel;
-}
+RecordReader& doping_channel() { return STATE.doping; }
 
 // Positions the doping channel at the start of the doping file, reading the
 // file anew.
@@ -62,7 +57,7 @@ void next_record(short end_code) {
     switch (doping_channel().next()) {
         case RecordStatus::OK: return;
         case RecordStatus::END: ABTKAL(end_code);
-        case RecordStatus::MALFORMED: ABTKAL(FORMAT_ERROR);
+        case RecordStatus::MALFORMED: ABTKAL(FATAL_DOPING_FORMAT);
     }
 }
 
@@ -70,20 +65,20 @@ void next_record(short end_code) {
 // is not a finite number, is a format error.
 double take_real() {
     double v = 0.0;
-    if (!doping_channel().real(v) || !std::isfinite(v)) ABTKAL(FORMAT_ERROR);
+    if (!doping_channel().real(v) || !std::isfinite(v)) ABTKAL(FATAL_DOPING_FORMAT);
     return v;
 }
 
 // Passes over the next real of the current record, which must hold it.
 void skip_real() {
     double v = 0.0;
-    if (!doping_channel().real(v)) ABTKAL(FORMAT_ERROR);
+    if (!doping_channel().real(v)) ABTKAL(FATAL_DOPING_FORMAT);
 }
 
 // Next 16-bit integer of the current record; a record too short is a format error.
 short take_int() {
     short v = 0;
-    if (!doping_channel().int16(v)) ABTKAL(FORMAT_ERROR);
+    if (!doping_channel().int16(v)) ABTKAL(FATAL_DOPING_FORMAT);
     return v;
 }
 
@@ -116,12 +111,12 @@ Table read_table(Arr1<double> W1, Arr1<double> W2, int M) {
     assert(W1.size() >= COLUMNS * LEVELS && W2.size() >= COLUMNS * LEVELS);
     Table t{Arr2<double>(W1.data(), COLUMNS, LEVELS), Arr2<double>(W2.data(), COLUMNS, LEVELS), 0.0};
     rewind_doping_file();
-    next_record(DOPING_FILE_EMPTY);
+    next_record(FATAL_DOPING_EMPTY);
     skip_real();  // a value the profiles do not use
     t.delta = take_real() / SCL.L0;
-    if (!(t.delta > 0.0)) ABTKAL(FORMAT_ERROR);  // levels must go down into the silicon
+    if (!(t.delta > 0.0)) ABTKAL(FATAL_DOPING_FORMAT);  // levels must go down into the silicon
     for (int j = 1; j <= LEVELS; ++j) {
-        next_record(INSUFFICIENT_DATA);
+        next_record(FATAL_DOPING_SHORT);
         for (int m = 1; m <= M; ++m) {
             t.value(m, j) = take_real();
             t.slope(m, j) = take_real() * SCL.L0;
@@ -134,10 +129,10 @@ Table read_table(Arr1<double> W1, Arr1<double> W2, int M) {
 // order they stand (D = 1) or reversed (D = -1). Without derivatives the values
 // are interpolated as ln(N + 1), which needs N > -1.
 void read_block_row(Arr2<double> A, int j, short MX, short D, bool log_values) {
-    next_record(INSUFFICIENT_DATA);
+    next_record(FATAL_DOPING_SHORT);
     for (int n = 1; n <= MX; ++n) {
         const double v = take_real();
-        if (log_values && !(v > -1.0)) ABTKAL(FORMAT_ERROR);
+        if (log_values && !(v > -1.0)) ABTKAL(FATAL_DOPING_FORMAT);
         A(D == 1 ? n : MX + 1 - n, j) = v;
     }
 }
@@ -145,11 +140,11 @@ void read_block_row(Arr2<double> A, int j, short MX, short D, bool log_values) {
 // Reads the n lines of a block axis, stored in the order given by D; the file
 // must give them strictly increasing.
 void read_axis(Arr1<double> F, short n, short D) {
-    next_record(INSUFFICIENT_DATA);
+    next_record(FATAL_DOPING_SHORT);
     double previous = -INFINITY;
     for (int k = 1; k <= n; ++k) {
         const double v = take_real();
-        if (!(v > previous)) ABTKAL(FORMAT_ERROR);
+        if (!(v > previous)) ABTKAL(FATAL_DOPING_FORMAT);
         previous = v;
         F(D == 1 ? k : n + 1 - k) = v;
     }
@@ -189,7 +184,7 @@ void DOP1D(Arr1<double> ND, Arr1<double> NA, Arr1<double> W1, Arr1<double> W2) {
     const double yo = PAR.PR.YO.v;
     const double o = PAR.PR.XO.v;  // |o| after scaling
     const double deepest = (LEVELS - 1) * t.delta;
-    const Arr2<double> na(NA.data(), GRD.NX, GRD.NYSI), nd(ND.data(), GRD.NX, GRD.NYSI);
+    Arr2<double> na(NA.data(), GRD.NX, GRD.NYSI), nd(ND.data(), GRD.NX, GRD.NYSI);
     for (int j = 1; j <= GRD.NYSI; ++j) {
         const double y = depth(j);
         // Vertical profile under the gate and the squared vertical part v^2 of
@@ -234,10 +229,10 @@ void DOP1D(Arr1<double> ND, Arr1<double> NA, Arr1<double> W1, Arr1<double> W2) {
 void DOP2DR(Arr1<double> V, Arr1<double> GX, Arr1<double> GY, Arr1<double> FX, Arr1<double> FY,
             short H, short D, short& MX, short& MY, short NF) {
     if (H == 1) {
-        next_record(INSUFFICIENT_DATA);
+        next_record(FATAL_DOPING_SHORT);
         MX = take_int();
         MY = take_int();
-        if (MX < 10 || MX > MAXLINES || MY < 10 || MY > MAXLINES) ABTKAL(FORMAT_ERROR);
+        if (MX < 10 || MX > MAXLINES || MY < 10 || MY > MAXLINES) ABTKAL(FATAL_DOPING_FORMAT);
         read_axis(FX, MX, D);
         for (int i = 1; i <= MX; ++i) FX(i) = D * FX(i) / SCL.L0;
         read_axis(FY, MY, 1);
@@ -263,7 +258,7 @@ void DOP2D(Arr1<double> CDON, Arr1<double> CACC, Arr1<double> W1, Arr1<double> W
     while (GRD.X(imid) < xmid) ++imid;
 
     rewind_doping_file();
-    next_record(DOPING_FILE_EMPTY);
+    next_record(FATAL_DOPING_EMPTY);
     const short NF = take_int();
     short MX = 0, MY = 0;
 
@@ -275,7 +270,7 @@ void DOP2D(Arr1<double> CDON, Arr1<double> CACC, Arr1<double> W1, Arr1<double> W
 
     if (std::abs(NF) == 1) {  // the drain side mirrors the same block
         rewind_doping_file();
-        next_record(DOPING_FILE_EMPTY);
+        next_record(FATAL_DOPING_EMPTY);
         take_int();
     }
     DOP2DR(W1, W2, W3, FX, FY, 1, -1, MX, MY, NF);
@@ -288,7 +283,7 @@ void DOP2D(Arr1<double> CDON, Arr1<double> CACC, Arr1<double> W1, Arr1<double> W
         CDON(k) /= SCL.C0;
         CACC(k) /= SCL.C0;
     }
-    const Arr2<double> nd(CDON.data(), NX, GRD.NYSI), na(CACC.data(), NX, GRD.NYSI);
+    Arr2<double> nd(CDON.data(), NX, GRD.NYSI), na(CACC.data(), NX, GRD.NYSI);
     PAR.PR.NB.v = std::fabs(nd(imid, GRD.NYSI) - na(imid, GRD.NYSI));
 
     // The two blocks must agree at the seam wherever the doping matters.
@@ -297,7 +292,7 @@ void DOP2D(Arr1<double> CDON, Arr1<double> CACC, Arr1<double> W1, Arr1<double> W
         const double a = nd(imid - 1, j) + na(imid - 1, j);
         const double b = nd(imid, j) + na(imid, j);
         if (std::fabs(a - b) > 0.1 * (a + b) && std::min(a, b) > floor) {
-            SIM.IERR = 1;
+            SIM.IERR = STOP_DOPING_INCONSISTENT;
             return;
         }
     }

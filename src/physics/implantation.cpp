@@ -1,12 +1,14 @@
 // Implantation moments: empirical range and straggle fits of the four dopants
 // in silicon and in the gate insulators, and the scaled Gaussian parameters of
 // an implantation through a mask.
+#include "physics/implantation.h"
+
 #include <cmath>
 
-#include "physics/doping.h"
-#include "physics/scaling.h"
-#include "run/run.h"
-#include "run/sp.h"
+#include "core/arrays.h"
+#include "core/fatal_stop.h"
+#include "core/scales.h"
+#include "core/sp.h"
 
 namespace {
 
@@ -67,7 +69,7 @@ double fitted_length(const Fit& c, double E) {
 }  // namespace
 
 void IMPSTA(short IEL, short MAT, double EKEV, double& RP, double& DRP) {
-    if (IEL < 1 || IEL > 4 || MAT < 1 || MAT > 3) ABTKAL(0);
+    if (IEL < 1 || IEL > 4 || MAT < 1 || MAT > 3) ABTKAL(FATAL_INTERNAL);
     const FitRow& row = TABLE(4 * (MAT - 1) + IEL);
     RP = fitted_length(row.range, EKEV);
     DRP = fitted_length(row.straggle, EKEV);

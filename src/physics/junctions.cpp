@@ -1,11 +1,12 @@
 // Metallurgical junctions of the net doping: the lateral source and drain
 // junction positions at the surface, the junction depths under the contact
 // edges, and the rows on which the carrier equations are solved.
-#include "control/sim_state.h"
-#include "grid/grid.h"
-#include "input/params.h"
-#include "physics/doping.h"
-#include "physics/scaling.h"
+#include "physics/junctions.h"
+
+#include "core/grid_record.h"
+#include "core/params.h"
+#include "core/scales.h"
+#include "core/sim_state.h"
 
 namespace {
 
@@ -78,5 +79,5 @@ bool find_junctions(Arr2<double> c) {
 }  // namespace
 
 void FIXJ(Arr1<double> C) {
-    if (!find_junctions(Arr2<double>(C.data(), GRD.NX, GRD.NYSI))) SIM.IERR = 1;
+    if (!find_junctions(Arr2<double>(C.data(), GRD.NX, GRD.NYSI))) SIM.IERR = STOP_DOPING_INCONSISTENT;
 }

@@ -2,20 +2,21 @@
 // scattering, surface scattering near the insulator interfaces, velocity
 // saturation in the driving force, and, in the carrier-temperature level, the
 // carrier temperatures derived from the local mobility reduction.
+#include "physics/mobility.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <vector>
 
-#include "control/interpolation.h"
-#include "control/sim_state.h"
-#include "control/work_area.h"
-#include "grid/grid.h"
-#include "input/params.h"
-#include "physics/models.h"
-#include "physics/scaling.h"
-#include "poisson/poisson.h"
-#include "run/run.h"
+#include "core/channels.h"
+#include "core/differentiation.h"
+#include "core/grid_record.h"
+#include "core/params.h"
+#include "core/scales.h"
+#include "core/sim_state.h"
+#include "core/slot_file.h"
+#include "core/vector_norms.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // Limits of the floating-point arithmetic, found by experiment at run time.
 // Every sum and product that is compared is first stored to a 64-bit
 // variable, so that no wider intermediate precision can leak into a test.
-#include <cmath>
+#include "physics/numeric_limits.h"
 
-#include "physics/scaling.h"
+#include <cmath>
 
 void LIMITT(double& a, const double& b, const double& c) {
     volatile double stored = b + c;

@@ -1,14 +1,15 @@
 // Source terms of the carrier continuity equations: Shockley-Read-Hall, Auger
 // and surface recombination with the derivative of the rate, and the
 // impact-ionisation (avalanche) generation from the current densities.
+#include "physics/recombination.h"
+
 #include <cmath>
 
-#include "control/interpolation.h"
-#include "control/work_area.h"
-#include "grid/grid.h"
-#include "input/params.h"
-#include "physics/models.h"
-#include "physics/scaling.h"
+#include "core/differentiation.h"
+#include "core/grid_record.h"
+#include "core/params.h"
+#include "core/scales.h"
+#include "core/slot_file.h"
 
 namespace {
 
@@ -119,5 +120,5 @@ void GENRAT(Arr1<double> PSI, Arr1<double> WEX, Arr1<double> WEY, Arr1<double> W
     for (int m = 1; m <= GRD.NPSI; ++m) G(m) = 0.0;
     add_impact_ionisation(1, -1.0, 0.05, WEX, WEY, WJX, WJY, G);
     add_impact_ionisation(2, +1.0, 0.03, WEX, WEY, WJX, WJY, G);
-    SLTPUT(G, KSLOT(SGEN), static_cast<short>(GRD.NPSI));
+    slot_store(SGEN, on_silicon(G));
 }

@@ -1,17 +1,19 @@
 // The scaled unit system: numeric limits, scale factors, conversion of every
 // physical parameter in place, and the mirroring of a p-channel device into
 // the n-channel frame in which all later computations work.
+
+
 #include "physics/scaling.h"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
-#include "input/params.h"
-#include "run/run.h"
-
-NumericLimits LIM;
-Scales SCL;
+#include "core/channels.h"
+#include "core/params.h"
+#include "core/scales.h"
+#include "physics/band_parameters.h"
+#include "physics/numeric_limits.h"
 
 namespace {
 

@@ -2,12 +2,15 @@
 // odd/even-ordered Poisson Newton system: the grid rows of each parity are
 // solved exactly by tridiagonal line solves, so the iteration works on the
 // reduced system of the even rows, preconditioned by their own line blocks.
+#include "poisson/conjugate_gradients.h"
+
 #include <algorithm>
 #include <cassert>
 #include <utility>
 
-#include "poisson/poisson.h"
-#include "run/sp.h"
+#include "core/sp.h"
+#include "core/vector_norms.h"
+#include "poisson/linear_solvers.h"
 
 namespace {
 

@@ -1,15 +1,16 @@
 // Extrapolation of the Poisson iterates: the new potential is the affine
 // combination of the last Newton iterates whose combined Newton update is
 // shortest, found from the Gram matrix of the stored updates.
+#include "poisson/extrapolation.h"
+
 #include <algorithm>
 #include <cmath>
 
-#include "control/sim_state.h"
-#include "control/work_area.h"
-#include "grid/grid.h"
-#include "physics/scaling.h"
-#include "poisson/newton_step.h"
-#include "poisson/poisson.h"
+#include "core/grid_record.h"
+#include "core/scales.h"
+#include "core/sim_state.h"
+#include "core/slot_file.h"
+#include "core/vector_norms.h"
 
 namespace {
 

@@ -1,8 +1,10 @@
 // Solver of the Poisson Newton system: odd/even row reordering around the line
 // conjugate-gradient solver, and the tridiagonal kernels of the line solves.
+#include "poisson/linear_solvers.h"
+
 #include <cassert>
 
-#include "poisson/poisson.h"
+#include "poisson/conjugate_gradients.h"
 
 namespace {
 

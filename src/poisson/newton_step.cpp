@@ -1,20 +1,22 @@
 // The Poisson step of the coupled iteration: Newton system, series-resistance
 // correction, residual norms and convergence test, linear solve, damped
 // update and extrapolation.
+#include "poisson/newton_step.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
-#include "control/initial_solution.h"
-#include "control/sim_state.h"
-#include "control/work_area.h"
-#include "grid/grid.h"
-#include "input/params.h"
-#include "physics/scaling.h"
-#include "poisson/newton_step.h"
-#include "poisson/poisson.h"
-#include "poisson/poisson_assembly.h"
-#include "run/sp.h"
+#include "core/grid_record.h"
+#include "core/params.h"
+#include "core/scales.h"
+#include "core/sim_state.h"
+#include "core/slot_file.h"
+#include "core/sp.h"
+#include "poisson/boundary_values.h"
+#include "poisson/extrapolation.h"
+#include "poisson/linear_solvers.h"
+#include "poisson/poisson_coefficients.h"
 
 namespace {
 
@@ -86,7 +88,7 @@ void correct_series_resistances(Arr1<double> PSI, Arr1<double> CN, Arr1<double> 
         SIM.DVBTOP = highest_bulk_correction(PSI);
         if (settled_for_bulk_correction()) approach_bulk_drop(bulk_drop());
     }
-    SLTGET(CP, KSLOT(SCP), static_cast<short>(GRD.NPSI));
+    slot_load(SCP, on_silicon(CP));
     BNDVAL(PSI, CN, CP, CNET, false);
 }
 
@@ -135,7 +137,7 @@ struct ContactVoltages {
 // on the strength of the same rejected state.
 void reject_extrapolation(Arr1<double> PSI, const ContactVoltages& entry) {
     std::swap(KSLOT(SHIS1 + SIM.KHIST - 1), KSLOT(SPSI));
-    SLTGET(PSI, KSLOT(SPSI), static_cast<short>(GRD.NXNY));
+    slot_load(SPSI, on_nodes(PSI));
     SIM.DVS = entry.DVS;
     SIM.DVS0 = entry.DVS0;
     SIM.DVD = entry.DVD;

@@ -4,7 +4,7 @@
 // from the last iterates. All arrays are 1-based views of work-area sections.
 #pragma once
 
-#include "run/arrays.h"
+#include "core/arrays.h"
 
 // One Poisson step of the coupled iteration. PSI (NXNY, in/out): the
 // potential, stored in slot SPSI on return. W2 ... W9 (NXNY each): work arrays.
@@ -19,15 +19,6 @@
 void EQPOI(Arr1<double> PSI, Arr1<double> W2, Arr1<double> W3, Arr1<double> W4,
            Arr1<double> W5, Arr1<double> W6, Arr1<double> W7, Arr1<double> W8,
            Arr1<double> W9, short& KIT, bool& LFORCE);
-
-// Extrapolation of the potential from the last three Newton iterates. PSI
-// (in/out): the potential after the Newton update, replaced by the
-// combination of the stored iterates whose combined update is shortest;
-// DPSI (in): that update, zero outside the rows of the linear system; W: work
-// (NXNY). Keeps the iterates and updates in slots SHIS1..3 and SUPD1..3,
-// advances SIM.KHIST and SIM.NHIST, and leaves the un-extrapolated potential
-// as history while slot SPSI becomes free for the caller's store.
-void ACCEL(Arr1<double> PSI, Arr1<double> DPSI, Arr1<double> W);
 
 // Change of the series-resistance corrections (source, drain and bulk) in the
 // last step, in volts weighted by 0.1, as it enters the convergence test.

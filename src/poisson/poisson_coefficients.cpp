@@ -4,14 +4,16 @@
 // The box sums X2, Y2 are twice the box widths, so every coupling, area and
 // sheet-charge weight here is twice the textbook value; the common factor
 // cancels in the solution and in the scaled norms.
+#include "poisson/poisson_coefficients.h"
+
 #include <algorithm>
 #include <cmath>
 
-#include "control/work_area.h"
-#include "grid/grid.h"
-#include "input/params.h"
-#include "physics/scaling.h"
-#include "poisson/poisson_assembly.h"
+#include "core/grid_record.h"
+#include "core/params.h"
+#include "core/scales.h"
+#include "core/slot_file.h"
+#include "poisson/space_charge.h"
 
 namespace {
 

@@ -1,21 +1,18 @@
 // Net space charge of the silicon and the incomplete ionisation of dopants.
-#include "control/work_area.h"
-#include "grid/grid.h"
-#include "input/params.h"
-#include "physics/scaling.h"
-#include "poisson/poisson_assembly.h"
-#include "run/sp.h"
+#include "poisson/space_charge.h"
+
+#include "core/grid_record.h"
+#include "core/params.h"
+#include "core/run_state.h"
+#include "core/scales.h"
+#include "core/slot_file.h"
+#include "core/sp.h"
 
 namespace {
 
 // Concentrations between which ionisation is blended towards completeness
 // (scaled); fixed at the first call for the rest of the run.
-struct IonisationLimits {
-    bool set = false;
-    double CLOW = 0.0;   // 1E18 cm^-3: full incomplete-ionisation formula up to here
-    double CHIGH = 0.0;  // 1E19 cm^-3: complete ionisation above
-};
-IonisationLimits ION;
+IonisationLimits& ION = STATE.ion;
 
 }  // namespace
 

@@ -1,20 +1,24 @@
 // The distribution tables of the result listing: the paged array print, the
 // quasi-Fermi levels, and the set-up of every table the OU switches select
 // (values in physical units, columns and rows with their coordinates).
+#include "results/array_tables.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "control/interpolation.h"
-#include "control/sim_state.h"
-#include "control/work_area.h"
-#include "input/params.h"
-#include "physics/scaling.h"
-#include "poisson/poisson_assembly.h"
-#include "results/results.h"
-#include "run/run.h"
+#include "core/channels.h"
+#include "core/differentiation.h"
+#include "core/page_header.h"
+#include "core/params.h"
+#include "core/run_record.h"
+#include "core/scales.h"
+#include "core/sim_state.h"
+#include "core/slot_file.h"
+#include "core/work_area.h"
+#include "poisson/space_charge.h"
 
 namespace {
 
@@ -177,7 +181,7 @@ void concentration_table(const Coordinates& c, int carrier) {
 void generation_table(const Coordinates& c) {
     if (!(PAR.OU.AV.v && present(SGEN))) return;
     Arr1<double> b = buffer();
-    SLTGET(b, KSLOT(SGEN), static_cast<short>(GRD.NPSI));
+    slot_load(SGEN, on_silicon(b));
     print_table(c, {"AVALANCHE GENERATION", "(CM**-3/S)", SCL.C0, false, false, 1}, b,
                 carrier_rows());
 }
@@ -260,7 +264,7 @@ void temperature_table(const Coordinates& c, int carrier) {
     const int slot = carrier == 1 ? STN : STP;
     if (!(PAR.OU.TC.v && carrier_selected(carrier) && present(slot))) return;
     Arr1<double> b = buffer();
-    SLTGET(b, KSLOT(slot), static_cast<short>(GRD.NPSI));
+    slot_load(slot, on_silicon(b));
     print_table(c, {carrier_name(7, carrier), "(K)", PAR.OP.TE.v, false, false, 2}, b,
                 carrier_rows());
 }

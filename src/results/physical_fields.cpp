@@ -1,12 +1,12 @@
 // Carrier fields of the current bias point in physical units from the slot file.
 #include "results/physical_fields.h"
 
-#include "control/interpolation.h"
-#include "control/sim_state.h"
-#include "control/work_area.h"
-#include "grid/grid.h"
-#include "input/params.h"
-#include "physics/scaling.h"
+#include "core/differentiation.h"
+#include "core/grid_record.h"
+#include "core/params.h"
+#include "core/scales.h"
+#include "core/sim_state.h"
+#include "core/slot_file.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // are scaled as stored. The result file and the field files both use them.
 #pragma once
 
-#include "run/arrays.h"
+#include "core/arrays.h"
 
 // Lateral (transversal = false) or transversal mobility of carrier c in cm^2/Vs
 // into BUF(1..NPC); with carrier temperatures (model HOT) the stored mobility is

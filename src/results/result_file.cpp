@@ -13,14 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "control/sim_state.h"
-#include "control/work_area.h"
-#include "grid/grid.h"
-#include "input/params.h"
-#include "physics/scaling.h"
-#include "results/fortran_records.h"
+#include "core/channels.h"
+#include "core/fortran_records.h"
+#include "core/grid_record.h"
+#include "core/params.h"
+#include "core/run_record.h"
+#include "core/scales.h"
+#include "core/sim_state.h"
+#include "core/slot_file.h"
 #include "results/physical_fields.h"
-#include "run/run.h"
 
 namespace {
 

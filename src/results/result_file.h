@@ -2,7 +2,7 @@
 // as a group of Fortran sequential unformatted records for other programs.
 #pragma once
 
-#include "run/arrays.h"
+#include "core/arrays.h"
 
 // Appends the records of the current bias point to the result file (channel
 // CH_RESULT): title, device, voltages and currents, scales, grid, net doping,

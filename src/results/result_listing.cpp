@@ -1,17 +1,23 @@
 // The output processing of a bias point: the header page of the listing with
 // the terminal voltages, device quantities and currents, the capacitance
 // report, the stop messages, the progress line and the distribution tables.
+#include "results/result_listing.h"
+
 #include <cmath>
 #include <string>
 
-#include "control/sim_state.h"
-#include "control/work_area.h"
-#include "grid/grid.h"
-#include "input/params.h"
-#include "physics/scaling.h"
+#include "core/channels.h"
+#include "core/clock.h"
+#include "core/grid_record.h"
+#include "core/page_header.h"
+#include "core/params.h"
+#include "core/run_record.h"
+#include "core/scales.h"
+#include "core/sim_state.h"
+#include "core/slot_file.h"
+#include "core/work_area.h"
+#include "results/array_tables.h"
 #include "results/result_file.h"
-#include "results/results.h"
-#include "run/run.h"
 
 namespace {
 
@@ -35,12 +41,11 @@ double oxide_capacitance() { return PAR.DE.I.v * EPS0 / (SCL.L0 * PAR.DE.T.v); }
 
 // Loads the solution and the dopants into sections 1-5, each when its slot exists.
 void load_solution() {
-    const short npsi = static_cast<short>(GRD.NPSI);
-    if (present(SPSI)) SLTGET(work_section(1), KSLOT(SPSI), static_cast<short>(GRD.NXNY));
-    if (present(SCN)) SLTGET(work_section(2), KSLOT(SCN), npsi);
-    if (present(SCP)) SLTGET(work_section(3), KSLOT(SCP), npsi);
-    if (present(SDON)) SLTGET(work_section(4), KSLOT(SDON), npsi);
-    if (present(SACC)) SLTGET(work_section(5), KSLOT(SACC), npsi);
+    if (present(SPSI)) slot_load(SPSI, on_nodes(work_section(1)));
+    if (present(SCN)) slot_load(SCN, on_silicon(work_section(2)));
+    if (present(SCP)) slot_load(SCP, on_silicon(work_section(3)));
+    if (present(SDON)) slot_load(SDON, on_silicon(work_section(4)));
+    if (present(SACC)) slot_load(SACC, on_silicon(work_section(5)));
 }
 
 // Terminal voltages in volts; the gate is missing in a threshold run, the bulk with a film.
@@ -149,9 +154,9 @@ void capacitance_report() {
 // The quantity whose iteration diverged at stop code 2 to 5, else empty.
 std::string_view diverging_quantity(short code) {
     switch (code) {
-        case 2: case 4: return "DRAIN CURRENT";
-        case 3: return "THRESHOLD VOLTAGE";
-        case 5: return "CARRIER TEMPERATURE";
+        case STOP_NO_CONVERGENCE: case STOP_AVALANCHE_RUNAWAY: return "DRAIN CURRENT";
+        case STOP_THRESHOLD_FAILED: return "THRESHOLD VOLTAGE";
+        case STOP_TEMPERATURE_PASSES: return "CARRIER TEMPERATURE";
         default: return {};
     }
 }
@@ -168,13 +173,13 @@ std::string_view not_finite_message(short code) {
 // Messages of a bias point that ended with a stop code, on both report files.
 void stop_messages() {
     const short code = SIM.IERR;
-    if (code == 1) {
+    if (code == STOP_DOPING_INCONSISTENT) {
         write_records(CH_REFERENCE, "(10X,A)", {"*** DOPING PROFILE INCONSISTENT"});
         write_records(CH_LISTING, "(//10X,A)", {"*** DOPING PROFILE INCONSISTENT"});
         PAR.OU.MA.v = false;
         return;
     }
-    if (code < 2) return;
+    if (code < STOP_NO_CONVERGENCE) return;
     write_records(CH_LISTING, "(//10X,'*** CALCULATION STOPPED')");
     if (const std::string_view text = not_finite_message(code); !text.empty()) {
         write_records(CH_REFERENCE, "(10X,A)", {text});
@@ -186,14 +191,14 @@ void stop_messages() {
     constexpr std::string_view diverge = "(10X,'*** ITERATION FOR THE ',A,' SEEMS TO DIVERGE')";
     write_records(CH_REFERENCE, diverge, {what});
     write_records(CH_LISTING, diverge, {what});
-    if (code == 2) write_records(CH_LISTING, "(10X,'*** CYCLE LIMIT REACHED')");
+    if (code == STOP_NO_CONVERGENCE) write_records(CH_LISTING, "(10X,'*** CYCLE LIMIT REACHED')");
     // Without PHYSCK the stop came from a limit of the iteration itself: a restart would not help.
     else if (PAR.OP.PH.v) write_records(CH_LISTING, "(10X,'*** JOB COULD BE RESTARTED WITH *PHYSCK=NO* OPTION')");
 }
 
 // A value the listing would print that is no finite number stops the point instead.
 void refuse_non_finite_results() {
-    if (SIM.IERR != 0) return;
+    if (SIM.IERR != STOP_NONE) return;
     bool finite = std::isfinite(PAR.BI.UG.v);
     for (int c = 1; c <= 2; ++c) finite = finite && std::isfinite(SIM.CURD(c)) && std::isfinite(SIM.CURB(c));
     const struct { int slot, section, count; } arrays[] = {
@@ -234,7 +239,7 @@ void SUB02F() {
     voltage_lines();
     // An inconsistent doping has no device values; a solution that is no number prints none.
     const bool finite = not_finite_message(SIM.IERR).empty();
-    const bool values = SIM.IERR != 1 && finite;
+    const bool values = SIM.IERR != STOP_DOPING_INCONSISTENT && finite;
     if (values) {
         device_voltage_lines();
         device_quantity_lines();
@@ -242,7 +247,7 @@ void SUB02F() {
     maximum_lines();
     if (values) result_lines();
     if (values && PAR.BI.capacitance) capacitance_report();
-    if (SIM.IERR == 0 && PAR.EN.B.v)
+    if (SIM.IERR == STOP_NONE && PAR.EN.B.v)
         BINAER(work_section(1), work_section(2), work_section(3), work_section(4),
                work_section(5), work_section(6), work_section(7));
     stop_messages();

@@ -4,21 +4,22 @@
 
 #include <cmath>
 
-#include "control/sim_state.h"
-#include "input/params.h"
-#include "physics/scaling.h"
-#include "run/run.h"
-#include "run/sp.h"
+#include "core/channels.h"
+#include "core/params.h"
+#include "core/run_state.h"
+#include "core/scales.h"
+#include "core/sim_state.h"
+#include "core/sp.h"
 
 namespace {
 
 // Gate voltage of the previous step and the proposed step, kept during one search.
-double UGPREV = 0.0;
-double S = 0.0;
+double& UGPREV = STATE.threshold.UGPREV;
+double& S = STATE.threshold.S;
 // Gate steps taken in this search; a search that has not ended after MAXSTEP
 // steps (1 V steps reach far beyond any gate voltage of a deck) is cycling.
 constexpr int MAXSTEP = 100;
-int NSTEP = 0;
+int& NSTEP = STATE.threshold.NSTEP;
 
 // ln x below the criterion current, sqrt x above it: the current is nearly
 // exponential in the gate voltage below threshold and quadratic above.
@@ -70,12 +71,12 @@ void THRES(double& IPREV, bool& DONE) {
         }
     }
     if (stalled) {
-        SIM.IERR = 3;
+        SIM.IERR = STOP_THRESHOLD_FAILED;
         DONE = true;
     } else {
         DONE = std::fabs(S) * SCL.UT <= EPS || std::fabs(ID - ICRIT) <= ICRIT * EPS;
         if (!DONE && ++NSTEP > MAXSTEP) {
-            SIM.IERR = 3;
+            SIM.IERR = STOP_THRESHOLD_FAILED;
             DONE = true;
         } else if (!DONE) {
             UG += S;

@@ -1,4 +1,7 @@
 // The kalotra program: binds the channels to files and runs the phases.
+#include <unistd.h>
+
+#include <cstdio>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -10,14 +13,15 @@
 #include <utility>
 #include <vector>
 
-#include <unistd.h>
-
+#include "core/channels.h"
+#include "core/fatal_stop.h"
+#include "core/run_outcome.h"
+#include "core/run_record.h"
+#include "core/scratch.h"
 #include "exports/bias_point_exports.h"
 #include "run/interrupt.h"
 #include "run/output_files.h"
 #include "run/program.h"
-#include "run/run.h"
-#include "run/run_outcome.h"
 
 namespace fs = std::filesystem;
 
@@ -53,7 +57,6 @@ constexpr const char* kUsage =
 // The files of a run as the command line names them, and its console.
 struct Invocation {
     RunFiles files;
-    std::optional<fs::path> table;      // table of the bias points
     std::optional<fs::path> field_dir;  // directory of the field files
     std::string stem;                   // name stem of the field files
     bool progress = false, quiet = false;
@@ -113,8 +116,8 @@ std::optional<Invocation> parse_command_line(const std::vector<std::string>& arg
         f.result.path += ".res";
         f.doping = deck->parent_path() / stem;
         f.doping += ".dop";
-        run.table = dir / stem;
-        *run.table += ".csv";
+        f.table.path = dir / stem;
+        f.table.path += ".csv";
         run.stem = stem.string();
     } else {
         const fs::path dir = out_dir ? *out_dir : fs::path();
@@ -128,16 +131,17 @@ std::optional<Invocation> parse_command_line(const std::vector<std::string>& arg
     f.listing.role = "listing";
     f.reference.role = "reference file";
     f.result.role = "result file";
+    f.table.role = "table";
     for (auto [file, named] : {std::pair{&f.listing, &listing}, std::pair{&f.reference, &reference},
                                std::pair{&f.result, &result}}) {
         file->placed_by_default = !out_dir && !*named;
         if (*named) file->path = **named;
     }
     if (doping) f.doping = *doping;
-    if (table) run.table = *table;
-    if (no_table) run.table.reset();
+    if (table) f.table.path = *table;
+    if (no_table) f.table.path.clear();
+    f.table.placed_by_default = !out_dir && !table;
     run.field_dir = field_dir;
-    if (run.table) f.others.push_back({"table", *run.table});
     if (run.field_dir) f.others.push_back({"field directory", *run.field_dir});
     run.quiet = quiet;
     run.progress = !quiet && (progress || isatty(STDERR_FILENO));
@@ -176,12 +180,14 @@ void report_file_failure(const std::string& what) {
     std::cerr << "kalotra: " << what << "\n";
 }
 
-// Runs the phases on the bound channels; the exit status before the outputs are closed.
+// Runs the phases on the bound channels and ends the exports; the exit status
+// before the outputs are closed.
 int run_phases(const RunFiles& f) {
+    int status = 1;
     try {
         KALOTR();
         flush_channels();
-        return 0;
+        status = 0;
     } catch (const FatalStop& stop) {
         if (stop.code == 1 || stop.code == 2)
             report_refused_deck(f.deck.string(), stop.message, f.listing.path.string());
@@ -190,7 +196,29 @@ int run_phases(const RunFiles& f) {
     } catch (const std::exception& failure) {
         report_file_failure(failure.what());
     }
-    return 1;
+    try {
+        stop_exports();
+    } catch (const std::exception& failure) {
+        report_file_failure(failure.what());
+        status = 1;
+    }
+    return status;
+}
+
+// Creates the field directory and opens the outputs; on failure (one line on
+// standard error, false) the directory is removed again when this run created it.
+bool prepare_outputs(Invocation& r) {
+    bool created = false;
+    try {
+        if (r.field_dir) created = create_field_directory(*r.field_dir);
+    } catch (const std::runtime_error& failure) {
+        std::cerr << "kalotra: " << failure.what() << "\n";
+        return false;
+    }
+    if (open_outputs(r.files)) return true;
+    std::error_code ignored;
+    if (created) fs::remove(*r.field_dir, ignored);
+    return false;
 }
 
 // Runs the program on the named files and returns the exit status: 0 done,
@@ -205,18 +233,11 @@ int run(Invocation& r) {
                   << "\n";
         return 2;
     }
-    if (!open_outputs(f)) return 2;
-    try {
-        start_exports({r.table, r.field_dir, r.stem, r.progress});
-    } catch (const std::runtime_error& failure) {
-        std::cerr << "kalotra: " << failure.what() << "\n";
-        abandon_outputs(f);
-        return 2;
-    }
+    if (!prepare_outputs(r)) return 2;
+    start_exports({f.table.stream.get(), f.table.path, r.field_dir, r.stem, r.progress});
     bind_run_channels(&f, &deck);
     RUN.ramp = r.ramp;
     int status = run_phases(f);
-    stop_exports();
     bind_run_channels(nullptr, nullptr);
     if (!close_outputs(f, RUN.result_groups > 0)) return 1;
     if (status != 0) return status;

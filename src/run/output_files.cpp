@@ -14,35 +14,6 @@
 
 namespace fs = std::filesystem;
 
-bool DescriptorBuf::drain() {
-    const char* p = pbase();
-    while (p < pptr() && error_ == 0) {
-        const ssize_t done = ::write(fd_, p, static_cast<std::size_t>(pptr() - p));
-        if (done < 0 && errno == EINTR) continue;
-        if (done <= 0) error_ = done < 0 ? errno : EIO;
-        else p += done;
-    }
-    setp(buffer_, buffer_ + sizeof buffer_);
-    return error_ == 0;
-}
-
-DescriptorBuf::int_type DescriptorBuf::overflow(int_type c) {
-    if (!drain()) return traits_type::eof();
-    if (!traits_type::eq_int_type(c, traits_type::eof())) {
-        *pptr() = traits_type::to_char_type(c);
-        pbump(1);
-    }
-    return traits_type::not_eof(c);
-}
-
-int DescriptorBuf::sync() { return drain() ? 0 : -1; }
-
-std::string write_failure_reason(std::ostream& out) {
-    const auto* buf = dynamic_cast<const DescriptorBuf*>(out.rdbuf());
-    if (buf != nullptr && buf->error() != 0) return std::strerror(buf->error());
-    return "the write failed";
-}
-
 namespace {
 
 // What makes two paths the same file: device and inode when it exists, the
@@ -88,7 +59,13 @@ bool check_deck(const fs::path& deck) {
     return true;
 }
 
-std::vector<OutputFile*> outputs(RunFiles& f) { return {&f.listing, &f.reference, &f.result}; }
+// The outputs the run writes; the text ones are those written through a stream.
+std::vector<OutputFile*> outputs(RunFiles& f, bool text_only = false) {
+    std::vector<OutputFile*> all = {&f.listing, &f.reference};
+    if (!text_only) all.push_back(&f.result);
+    if (!f.table.path.empty()) all.push_back(&f.table);
+    return all;
+}
 
 // Opens one output without truncating it: an existing file first, else a new
 // one. A FIFO without a reader is refused (ENXIO) instead of waiting for one.
@@ -146,8 +123,9 @@ bool empty_file(OutputFile& o) {
 bool check_run_files(const RunFiles& f) {
     if (!check_deck(f.deck)) return false;
     const Identity deck = identity(f.deck), doping = identity(f.doping);
-    std::vector<std::pair<std::string, fs::path>> outs = {
-        {f.listing.role, f.listing.path}, {f.reference.role, f.reference.path}, {f.result.role, f.result.path}};
+    std::vector<std::pair<std::string, fs::path>> outs;
+    for (const OutputFile* o : {&f.listing, &f.reference, &f.result, &f.table})
+        if (!o->path.empty()) outs.push_back({o->role, o->path});
     outs.insert(outs.end(), f.others.begin(), f.others.end());
     for (std::size_t k = 0; k < outs.size(); ++k) {
         const auto& [role, path] = outs[k];
@@ -170,12 +148,12 @@ bool open_outputs(RunFiles& f) {
             abandon_outputs(f);
             return false;
         }
-    for (OutputFile* o : {&f.listing, &f.reference})
+    for (OutputFile* o : outputs(f, true))
         if (!empty_file(*o)) {
             abandon_outputs(f);
             return false;
         }
-    for (OutputFile* o : {&f.listing, &f.reference}) {
+    for (OutputFile* o : outputs(f, true)) {
         o->buf = std::make_unique<DescriptorBuf>(o->fd);
         o->stream = std::make_unique<std::ostream>(o->buf.get());
     }
@@ -184,7 +162,7 @@ bool open_outputs(RunFiles& f) {
 
 bool close_outputs(RunFiles& f, bool result_written) {
     bool ok = true;
-    for (OutputFile* o : {&f.listing, &f.reference}) {
+    for (OutputFile* o : outputs(f, true)) {
         if (o->fd < 0) continue;
         std::string reason;
         // A stream that is bad already failed in a write, which was reported then.

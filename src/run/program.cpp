@@ -2,9 +2,11 @@
 #include "run/program.h"
 
 #include "control/simulation_phase.h"
-#include "input/input.h"
-#include "input/params.h"
-#include "run/run.h"
+#include "core/channels.h"
+#include "core/clock.h"
+#include "core/run_record.h"
+#include "input/deck_reader.h"
+#include "input/defaults.h"
 
 void KALOTR() {
     PDATA();

@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "continuity/continuity.h"
+#include "continuity/band_solver.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "continuity/continuity.h"
-#include "physics/scaling.h"
+#include "continuity/bernoulli.h"
+#include "core/scales.h"
 #include "support/globals_guard.h"
 #include "support/ieee_limits.h"
 

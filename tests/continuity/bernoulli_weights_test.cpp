@@ -7,6 +7,8 @@
 #include <cmath>
 #include <vector>
 
+#include "continuity/bernoulli.h"
+#include "continuity/bernoulli_weights.h"
 #include "continuity/link_test_grid.h"
 
 namespace {
@@ -141,7 +143,7 @@ TEST_F(BernoulliWeights, CarrierTemperatureCorrection) {
         {"temperatures one ulp apart", ulps, ulps},
     };
     for (const auto& c : cases) {
-        for (int i = 1; i <= NSLOTS; ++i) KSLOT(i) = -1;
+        mark_slots_absent();
         SLTOPN(GRD.NXNY);
         put(STN, c.tn, GRD.NPSI);
         put(STP, c.tp, GRD.NPSI);

@@ -10,16 +10,19 @@
 #include <cmath>
 #include <vector>
 
-#include "continuity/continuity.h"
-#include "control/sim_state.h"
-#include "control/work_area.h"
-#include "grid/grid.h"
-#include "input/params.h"
-#include "physics/models.h"
-#include "physics/scaling.h"
-#include "poisson/poisson.h"
-#include "poisson/poisson_assembly.h"
-#include "run/run.h"
+#include "continuity/bernoulli.h"
+#include "continuity/bernoulli_weights.h"
+#include "continuity/continuity_coefficients.h"
+#include "continuity/continuity_step.h"
+#include "core/fatal_stop.h"
+#include "core/grid_record.h"
+#include "core/params.h"
+#include "core/scales.h"
+#include "core/sim_state.h"
+#include "core/slot_file.h"
+#include "core/vector_norms.h"
+#include "physics/recombination.h"
+#include "poisson/poisson_coefficients.h"
 #include "support/globals_guard.h"
 #include "support/hand_grid.h"
 #include "support/ieee_limits.h"
@@ -226,7 +229,7 @@ protected:
         EQCON(view(psi), view(w[0]), view(w[1]), view(w[2]), view(w[3]), view(w[4]), view(w[5]),
               view(w[6]), view(w[7]), kc);
         Vec c(w[7].begin(), w[7].begin() + GRD.NPSI), stored(GRD.NPSI);
-        SLTGET(view(stored), KSLOT(SCN + kc - 1), static_cast<short>(GRD.NPSI));
+        slot_load(SCN + kc - 1, on_silicon(view(stored)));
         EXPECT_EQ(stored, c) << "the slot holds the new density";
         return c;
     }

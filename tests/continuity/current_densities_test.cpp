@@ -10,6 +10,8 @@
 #include <functional>
 #include <vector>
 
+#include "continuity/bernoulli_weights.h"
+#include "continuity/current_densities.h"
 #include "continuity/link_test_grid.h"
 
 namespace {
@@ -155,7 +157,7 @@ TEST_F(CurrentDensities, ConstantLateralCurrent) {
         {"other carriers, mobility growing with depth", 2, 3.0, GRD.NYSI, &graded},
     };
     for (const auto& c : cases) {
-        for (int i = 1; i <= NSLOTS; ++i) KSLOT(i) = -1;
+        mark_slots_absent();
         SLTOPN(GRD.NXNY);
         SIM.NYC = c.nyc;
         SIM.NPC = static_cast<short>(GRD.NX * c.nyc);
@@ -224,7 +226,7 @@ TEST_F(CurrentDensities, ConstantVerticalCurrent) {
         {"level 4 with a film", &uniform, nullptr, 4, true, false},
     };
     for (const auto& c : cases) {
-        for (int i = 1; i <= NSLOTS; ++i) KSLOT(i) = -1;
+        mark_slots_absent();
         SLTOPN(GRD.NXNY);
         SIM.LEVEL = c.level;
         SCL.LSOI = c.film;

@@ -9,12 +9,10 @@
 #include <functional>
 #include <vector>
 
-#include "continuity/continuity.h"
-#include "control/current_weights.h"
-#include "control/sim_state.h"
-#include "control/work_area.h"
-#include "grid/grid.h"
-#include "physics/scaling.h"
+#include "core/current_weights.h"
+#include "core/grid_record.h"
+#include "core/sim_state.h"
+#include "core/slot_file.h"
 #include "support/globals_guard.h"
 #include "support/hand_grid.h"
 #include "support/ieee_limits.h"
@@ -44,7 +42,7 @@ protected:
         SIM.NYC = GRD.NYSI;
         SIM.NPC = static_cast<short>(GRD.NX * SIM.NYC);
         SIM.NPCNX = static_cast<short>(SIM.NPC - GRD.NX);
-        for (int i = 1; i <= NSLOTS; ++i) KSLOT(i) = -1;
+        mark_slots_absent();
         SLTOPN(GRD.NXNY);
     }
     void TearDown() override { SLTDEL(); }

@@ -10,11 +10,12 @@
 #include <sstream>
 #include <string>
 
-#include "control/sim_state.h"
-#include "input/params.h"
-#include "physics/scaling.h"
+#include "core/channels.h"
+#include "core/params.h"
+#include "core/scales.h"
+#include "core/scratch.h"
+#include "core/sim_state.h"
 #include "run/program.h"
-#include "run/run.h"
 #include "support/globals_guard.h"
 
 namespace {

@@ -8,13 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "control/model_levels.h"
-#include "control/sim_state.h"
-#include "control/work_area.h"
-#include "grid/grid.h"
-#include "input/params.h"
-#include "physics/scaling.h"
-#include "run/run.h"
+#include "control/coupled_iteration.h"
+#include "core/params.h"
+#include "core/scales.h"
+#include "core/sim_state.h"
+#include "core/slot_file.h"
+#include "core/work_area.h"
 #include "support/channels.h"
 #include "support/globals_guard.h"
 #include "support/hand_grid.h"

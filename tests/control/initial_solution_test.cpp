@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "control/initial_solution.h"
-#include "control/sim_state.h"
-#include "control/work_area.h"
-#include "grid/grid.h"
-#include "input/params.h"
-#include "physics/scaling.h"
-#include "run/sp.h"
+#include "core/grid_record.h"
+#include "core/params.h"
+#include "core/scales.h"
+#include "core/sim_state.h"
+#include "core/slot_file.h"
+#include "core/sp.h"
+#include "poisson/boundary_values.h"
 #include "support/globals_guard.h"
 #include "support/hand_grid.h"
 
@@ -107,7 +108,7 @@ protected:
         SLTDEL();
         build_grid(lsoi);
         set_parameters(lsoi);
-        for (int k = 1; k <= NSLOTS; ++k) KSLOT(k) = -1;
+        mark_slots_absent();
         SLTOPN(GRD.NXNY);
         psi.assign(GRD.NXNY, SENTINEL);
         cn.assign(GRD.NXNY, SENTINEL);
@@ -128,8 +129,8 @@ protected:
             }
         for (int i = 1; i <= NX; ++i) acc[idx(i, 1)] = a;
         acc[idx(8, 1)] = 1.5 * a;
-        SLTPUT(Arr1<double>(don.data(), GRD.NPSI), KSLOT(SDON), static_cast<short>(GRD.NPSI));
-        SLTPUT(Arr1<double>(acc.data(), GRD.NPSI), KSLOT(SACC), static_cast<short>(GRD.NPSI));
+        slot_store(SDON, on_silicon(Arr1<double>(don.data(), GRD.NPSI)));
+        slot_store(SACC, on_silicon(Arr1<double>(acc.data(), GRD.NPSI)));
     }
 
     static int idx(int i, int r) { return (i - 1) + (r - 1) * NX; }

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "control/current_weights.h"
+#include "control/coupled_iteration.h"
 #include "control/solution_fixture.h"
+#include "core/current_weights.h"
 
 namespace {
 

@@ -9,15 +9,16 @@
 #include <vector>
 
 #include "control/model_levels.h"
-#include "control/sim_state.h"
 #include "control/simulation_phase.h"
-#include "control/work_area.h"
-#include "grid/grid.h"
+#include "core/clock.h"
+#include "core/params.h"
+#include "core/run_record.h"
+#include "core/scales.h"
+#include "core/sim_state.h"
+#include "core/slot_file.h"
 #include "input/deck_fixture.h"
-#include "input/input.h"
-#include "input/params.h"
-#include "physics/scaling.h"
-#include "run/run.h"
+#include "input/deck_reader.h"
+#include "input/defaults.h"
 #include "support/globals_guard.h"
 
 namespace solution_fixture {

@@ -5,7 +5,6 @@
 // independent script output_digests.py run on the program before a change
 // that must not move any result; rerun it when results change on purpose.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdint>

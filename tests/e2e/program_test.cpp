@@ -1,6 +1,5 @@
 // End-to-end runs of the built program: files, console messages and exit status.
 #include <gtest/gtest.h>
-
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>

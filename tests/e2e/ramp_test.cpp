@@ -2,7 +2,6 @@
 // n-channel devices: each point converges, or is in avalanche breakdown, and the
 // converged currents agree with what the plain iteration solves.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 

@@ -3,6 +3,7 @@
 // exist and what they hold.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -50,6 +51,15 @@ const std::string kStops =
     "OU NO=YES\n"
     "EN\n";
 
+// A deck with the capacitance report, whose table has more columns.
+const std::string kCapacitance =
+    "CAPACITANCES\n"
+    "DEVICE C=N L=1E-4 T=2E-6 W=1E-3\n"
+    "PROFILE NB=1E16 NS=1E20 TE=1000 TI=3600\n"
+    "BIAS UD=0.1 UG=2 JC=G VI=0.01\n"
+    "OP MODEL=1-D\n"
+    "EN\n";
+
 // A deck that is refused for a caution and for missing DEVICE data.
 const std::string kRefused =
     "REFUSED\n"
@@ -90,6 +100,18 @@ bool is_char_device(const char* path) {
     return ::stat(path, &st) == 0 && S_ISCHR(st.st_mode);
 }
 
+// Locks `path` exclusively from this process, as another run writing it would.
+// The descriptor stays open; the lock lasts until this process closes some
+// descriptor of the file (reading the file back does).
+void hold_lock(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << path;
+    struct flock l {};
+    l.l_type = F_WRLCK;
+    l.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(fd, F_SETLK, &l), 0) << path;
+}
+
 // One run: what is set up in its directory, the command line, and what must come of it.
 struct Case {
     const char* what;
@@ -106,6 +128,11 @@ struct Case {
 };
 
 void deck(const fs::path& d) { write_file(d / "t.deck", kGood); }
+
+void deck_and_fifo(const fs::path& d) {
+    deck(d);
+    ASSERT_EQ(::mkfifo((d / "fifo").c_str(), 0600), 0);
+}
 
 const std::vector<Case>& cases() {
     static const std::vector<Case> table = {
@@ -136,18 +163,10 @@ const std::vector<Case>& cases() {
         {"a result file to /dev/null",
          [](const fs::path& d) { write_file(d / "r.deck", kWithResult); },
          "--result /dev/null r.deck", 0, {}, {"r.res"}, {}, {{"r.lis", "DRAIN CURRENT"}}},
-        {"a listing into a FIFO",
-         [](const fs::path& d) {
-             deck(d);
-             ASSERT_EQ(::mkfifo((d / "fifo").c_str(), 0600), 0);
-         },
+        {"a listing into a FIFO", deck_and_fifo,
          "--listing fifo t.deck", 0, {}, {"t.lis"}, {}, {{"copy", "DRAIN CURRENT"}},
          "{ cat fifo > copy & } &&"},
-        {"a FIFO without a reader as the result file is refused at once",
-         [](const fs::path& d) {
-             deck(d);
-             ASSERT_EQ(::mkfifo((d / "fifo").c_str(), 0600), 0);
-         },
+        {"a FIFO without a reader as the result file is refused at once", deck_and_fifo,
          "--result fifo t.deck", 2, {"cannot open result file fifo: No such device or address"},
          {"t.lis", "t.ref"}, {}, {}},
         {"a directory as the deck", [](const fs::path& d) { fs::create_directory(d / "x.deck"); },
@@ -184,6 +203,51 @@ const std::vector<Case>& cases() {
          "--result /dev/full r.deck", 1,
          {"kalotra: cannot write result file /dev/full: No space left on device\n"}, {"r.res"}, {},
          {{"r.ref", "cannot write result file /dev/full"}}, "", true},
+        {"a full device as the table", deck, "--csv /dev/full t.deck", 1,
+         {"kalotra: cannot write table /dev/full: No space left on device\n"}, {"t.csv"}, {},
+         {{"t.lis", "cannot write table /dev/full: No space left on device"},
+          {"t.ref", "cannot write table /dev/full: No space left on device"}},
+         "", true},
+        {"a table that another run is writing is refused, and nothing is touched",
+         [](const fs::path& d) {
+             deck(d);
+             write_file(d / "t.csv", "another run's table\n");
+             write_file(d / "t.lis", "an old listing\n");
+             hold_lock(d / "t.csv");
+         },
+         "t.deck", 2, {"kalotra: table t.csv is being written by another run\n"}, {"t.ref"},
+         {{"t.csv", "another run's table\n"}, {"t.lis", "an old listing\n"}}, {}},
+        {"a FIFO without a reader as the table is refused at once", deck_and_fifo,
+         "--csv fifo t.deck", 2, {"cannot open table fifo: No such device or address"},
+         {"t.lis", "t.ref"}, {}, {}},
+        {"a table into a FIFO gets one header, with the capacitance columns the deck asks for",
+         [](const fs::path& d) {
+             write_file(d / "c.deck", kCapacitance);
+             ASSERT_EQ(::mkfifo((d / "fifo").c_str(), 0600), 0);
+         },
+         "--csv fifo c.deck", 0, {}, {"c.csv"}, {},
+         {{"copy", "status,message,C_GG_F,"}, {"copy", ",C_BB_F\n1,0,2,0.10000000149011612,0,1-D,"}},
+         "{ cat fifo > copy & } &&", false, {{"copy", "status,message\n"}}},
+        {"a field file that is not a regular file is left as it was",
+         [](const fs::path& d) {
+             deck(d);
+             fs::create_directory(d / "v");
+             ASSERT_EQ(::mkfifo((d / "v" / "t_0001.vtr").c_str(), 0600), 0);
+         },
+         "--vtk v t.deck", 1,
+         {"kalotra: cannot write field file v/t_0001.vtr: not a regular file (left as it was)\n"},
+         {"v/t.pvd"}, {}, {{"t.lis", "cannot write field file v/t_0001.vtr: not a regular file"}}},
+        {"a field directory that cannot be created leaves the old listing as it was",
+         [](const fs::path& d) {
+             deck(d);
+             write_file(d / "t.lis", "an old listing\n");
+             write_file(d / "plain", "a file, not a directory\n");
+         },
+         "--vtk plain/v t.deck", 2, {"kalotra: cannot create field directory plain/v: "},
+         {"t.ref", "t.csv"}, {{"t.lis", "an old listing\n"}}, {}},
+        {"an output that cannot be opened leaves no field directory", deck,
+         "--vtk v --listing /proc/t.lis t.deck", 2, {"kalotra: cannot open listing /proc/t.lis: "},
+         {"v", "t.ref", "t.csv"}, {}, {}},
         {"zero net substrate doping in a doping file stops the point",
          [](const fs::path& d) {
              write_file(d / "z.deck", kFromDopingFile);

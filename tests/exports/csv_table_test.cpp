@@ -1,6 +1,10 @@
 // The table of bias points: header, cells of computed and missing quantities,
-// quoted stop texts, numbers that read back exactly, and appended columns.
+// quoted stop texts, numbers that read back exactly, appended columns, and
+// failed writes.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -8,8 +12,10 @@
 #include <sstream>
 #include <string>
 
+#include "core/scratch.h"
 #include "exports/csv_table.h"
 #include "exports/number_text.h"
+#include "run/output_files.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -41,7 +47,8 @@ PointSummary avalanche_point() {
 TEST(CsvTable, RowsHoldTheComputedQuantitiesAndLeaveTheOthersEmpty) {
     const fs::path path = support::temp_path("table_test.csv");
     {
-        CsvTable table(path, bias_point_columns());
+        std::ofstream out(path, std::ios::binary);
+        CsvTable table(out, path, bias_point_columns());
         table.write_row(avalanche_point());
         // The row is on disk as soon as it is written, before the table is closed.
         EXPECT_EQ(read_file(path).substr(read_file(path).find('\n') + 1),
@@ -67,7 +74,8 @@ TEST(CsvTable, AppendedColumnsFollowTheFixedOnes) {
     std::vector<CsvColumn> columns = bias_point_columns();
     columns.push_back({"C_GG_F", [](const PointSummary&) { return number_text(2.5e-15); }});
     {
-        CsvTable table(path, columns);
+        std::ofstream out(path, std::ios::binary);
+        CsvTable table(out, path, columns);
         table.write_row(avalanche_point());
     }
     std::istringstream in(read_file(path));
@@ -99,13 +107,26 @@ TEST(CsvTable, NumbersAreTheShortestTextThatReadsBack) {
     }
 }
 
-TEST(CsvTable, UnwritableFileIsNamed) {
+// A table without rows still gets its header line; a failed write names the
+// file and the system's reason (a descriptor open only for reading cannot be written).
+TEST(CsvTable, HeaderWithoutRowsAndUnwritableFileIsNamed) {
+    std::ostringstream out;
+    CsvTable(out, "x.csv", bias_point_columns()).finish();
+    EXPECT_EQ(out.str().substr(0, 12), "point,US_V,U");
+    EXPECT_EQ(out.str().back(), '\n');
+
+    const int fd = ::open("/proc/version", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    DescriptorBuf buf(fd);
+    std::ostream unwritable(&buf);
+    CsvTable table(unwritable, "/some/dir/x.csv", bias_point_columns());
     try {
-        CsvTable table("/nonexistent-dir/x.csv", bias_point_columns());
+        table.write_row(avalanche_point());
         FAIL() << "no error";
     } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find("/nonexistent-dir/x.csv"), std::string::npos) << e.what();
+        EXPECT_EQ(std::string(e.what()), "cannot write table /some/dir/x.csv: Bad file descriptor");
     }
+    ::close(fd);
 }
 
 }  // namespace

@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "grid/grid.h"
+#include "core/grid_record.h"
+#include "core/params.h"
+#include "core/scales.h"
+#include "grid/grid_adaption.h"
+#include "grid/grid_generation.h"
 #include "grid/grid_test_device.h"
-#include "input/params.h"
-#include "physics/scaling.h"
-#include "run/run.h"
+#include "grid/mesh_lines.h"
 #include "support/channels.h"
 #include "support/globals_guard.h"
 #include "support/hand_grid.h"

@@ -6,8 +6,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/fatal_stop.h"
+#include "grid/grid_generation.h"
 #include "grid/grid_test_device.h"
-#include "run/run.h"
 #include "support/globals_guard.h"
 
 using namespace grid_test;

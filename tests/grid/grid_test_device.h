@@ -3,10 +3,10 @@
 
 #include <cmath>
 
-#include "grid/grid.h"
-#include "input/params.h"
-#include "physics/scaling.h"
-#include "run/sp.h"
+#include "core/grid_record.h"
+#include "core/params.h"
+#include "core/scales.h"
+#include "core/sp.h"
 
 namespace grid_test {
 

@@ -6,8 +6,12 @@
 #include <initializer_list>
 #include <vector>
 
+#include "core/fatal_stop.h"
+#include "core/scales.h"
+#include "grid/grid_generation.h"
 #include "grid/grid_test_device.h"
-#include "run/run.h"
+#include "grid/mesh_lines.h"
+#include "physics/scaling.h"
 #include "support/deck_device.h"
 #include "support/globals_guard.h"
 #include "support/hand_grid.h"

@@ -2,7 +2,11 @@
 // outputs it switches off.
 #include <gtest/gtest.h>
 
+#include "core/params.h"
+#include "core/run_record.h"
 #include "deck_fixture.h"
+#include "input/consistency_checks.h"
+#include "input/defaults.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "input/input.h"
-#include "input/params.h"
-#include "run/run.h"
+#include "core/fatal_stop.h"
+#include "input/deck_reader.h"
+#include "input/defaults.h"
 #include "support/channels.h"
 
 namespace deck_fixture {

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/params.h"
+#include "core/run_record.h"
 #include "deck_fixture.h"
 
 using deck_fixture::echo;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <variant>
 
+#include "core/params.h"
 #include "deck_fixture.h"
 
 using deck_fixture::run_deck;

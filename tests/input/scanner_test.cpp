@@ -6,7 +6,10 @@
 #include <cmath>
 #include <random>
 
+#include "core/params.h"
+#include "core/run_record.h"
 #include "deck_fixture.h"
+#include "input/scanner.h"
 
 using deck_fixture::run_deck;
 

@@ -10,10 +10,11 @@
 #include <map>
 #include <vector>
 
+#include "core/fatal_stop.h"
+#include "core/sp.h"
 #include "doping_setup.h"
-#include "physics/doping.h"
-#include "run/run.h"
-#include "run/sp.h"
+#include "physics/analytic_doping.h"
+#include "physics/implantation.h"
 
 namespace {
 

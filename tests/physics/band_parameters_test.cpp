@@ -4,8 +4,9 @@
 #include <cmath>
 #include <string>
 
+#include "core/sp.h"
+#include "physics/band_parameters.h"
 #include "physics/printed_digits.h"
-#include "physics/scaling.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "doping_setup.h"
-#include "physics/doping.h"
+#include "physics/complementary_error.h"
 #include "support/globals_guard.h"
 
 namespace {

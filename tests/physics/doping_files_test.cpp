@@ -13,12 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "core/channels.h"
+#include "core/fatal_stop.h"
+#include "core/fortran_records.h"
+#include "core/sp.h"
 #include "doping_setup.h"
-#include "physics/doping.h"
-#include "results/fortran_records.h"
+#include "physics/doping_files.h"
 #include "results/gfortran_program.h"
-#include "run/run.h"
-#include "run/sp.h"
 
 namespace {
 

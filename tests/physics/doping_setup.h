@@ -7,11 +7,11 @@
 #include <cmath>
 #include <vector>
 
-#include "control/sim_state.h"
-#include "grid/grid.h"
-#include "input/params.h"
-#include "physics/doping.h"
-#include "physics/scaling.h"
+#include "core/grid_record.h"
+#include "core/params.h"
+#include "core/scales.h"
+#include "core/sim_state.h"
+#include "physics/analytic_doping.h"
 #include "support/globals_guard.h"
 #include "support/hand_grid.h"
 #include "support/scales_300k.h"

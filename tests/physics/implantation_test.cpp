@@ -4,10 +4,10 @@
 
 #include <cmath>
 
+#include "core/fatal_stop.h"
+#include "core/sp.h"
 #include "doping_setup.h"
-#include "physics/doping.h"
-#include "run/run.h"
-#include "run/sp.h"
+#include "physics/implantation.h"
 #include "support/globals_guard.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "doping_setup.h"
-#include "physics/doping.h"
+#include "physics/junctions.h"
 #include "support/globals_guard.h"
 
 namespace {

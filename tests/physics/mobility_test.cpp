@@ -6,9 +6,8 @@
 #include <cmath>
 #include <string>
 
-#include "physics/models.h"
 #include "model_setup.h"
-#include "run/run.h"
+#include "physics/mobility.h"
 #include "support/channels.h"
 
 namespace model_test {

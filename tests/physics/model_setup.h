@@ -8,11 +8,10 @@
 #include <functional>
 #include <vector>
 
-#include "control/sim_state.h"
-#include "control/work_area.h"
-#include "grid/grid.h"
-#include "input/params.h"
-#include "physics/scaling.h"
+#include "core/grid_record.h"
+#include "core/params.h"
+#include "core/sim_state.h"
+#include "core/slot_file.h"
 #include "support/globals_guard.h"
 #include "support/hand_grid.h"
 #include "support/scales_300k.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "physics/scaling.h"
+#include "physics/numeric_limits.h"
 
 namespace {
 

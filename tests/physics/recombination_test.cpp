@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "model_setup.h"
-#include "physics/models.h"
+#include "physics/recombination.h"
 
 namespace model_test {
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "input/params.h"
+#include "core/params.h"
+#include "core/scales.h"
 #include "physics/printed_digits.h"
 #include "physics/scaling.h"
-#include "run/run.h"
 #include "support/channels.h"
 #include "support/deck_device.h"
 #include "support/globals_guard.h"

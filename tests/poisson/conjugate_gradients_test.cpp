@@ -7,8 +7,10 @@
 #include <cmath>
 #include <vector>
 
+#include "core/vector_norms.h"
+#include "poisson/conjugate_gradients.h"
+#include "poisson/linear_solvers.h"
 #include "poisson/newton_system.h"
-#include "poisson/poisson.h"
 
 namespace {
 

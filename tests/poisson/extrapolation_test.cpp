@@ -9,11 +9,11 @@
 #include <random>
 #include <vector>
 
-#include "control/sim_state.h"
-#include "control/work_area.h"
-#include "grid/grid.h"
-#include "physics/scaling.h"
-#include "poisson/newton_step.h"
+#include "core/grid_record.h"
+#include "core/scales.h"
+#include "core/sim_state.h"
+#include "core/slot_file.h"
+#include "poisson/extrapolation.h"
 #include "support/globals_guard.h"
 
 namespace {
@@ -36,7 +36,7 @@ protected:
         GRD.NXNY = NXNY;
         LIM.EPSM = std::ldexp(1.0, -52);
         SIM.NHIST = SIM.KHIST = 0;
-        for (int i = 1; i <= NSLOTS; ++i) KSLOT(i) = -1;
+        mark_slots_absent();
         SLTOPN(NXNY);
         Vec psi0 = random_vector(1.0);
         SLTPUT(view(psi0), KSLOT(SPSI), NXNY);

@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
+#include "poisson/linear_solvers.h"
 #include "poisson/newton_system.h"
-#include "poisson/poisson.h"
 
 namespace {
 

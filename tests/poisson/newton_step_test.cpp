@@ -11,15 +11,19 @@
 #include <vector>
 
 #include "control/initial_solution.h"
-#include "control/sim_state.h"
-#include "control/work_area.h"
-#include "grid/grid.h"
+#include "core/grid_record.h"
+#include "core/params.h"
+#include "core/scales.h"
+#include "core/sim_state.h"
+#include "core/slot_file.h"
+#include "core/work_area.h"
+#include "grid/grid_generation.h"
+#include "grid/mesh_lines.h"
 #include "input/deck_fixture.h"
-#include "input/params.h"
-#include "physics/doping.h"
+#include "physics/analytic_doping.h"
 #include "physics/scaling.h"
 #include "poisson/newton_step.h"
-#include "poisson/poisson_assembly.h"
+#include "poisson/poisson_coefficients.h"
 #include "support/globals_guard.h"
 
 namespace {
@@ -63,10 +67,10 @@ protected:
         auto span = [](int start, int count) { return Arr1<double>(WORK + (start - 1), count); };
         CONCNT(S(2), S(3), span(IPTR(1), second_vector), span(IPTR(1) + second_vector, GRD.NXNY),
                span(IPTR(4), two_d), span(IPTR(4) + two_d, two_d), span(IPTR(4) + 2 * two_d, two_d));
-        for (int k = 1; k <= NSLOTS; ++k) KSLOT(k) = -1;
+        mark_slots_absent();
         SLTOPN(GRD.NXNY);
-        SLTPUT(S(2), KSLOT(SDON), static_cast<short>(GRD.NPSI));
-        SLTPUT(S(3), KSLOT(SACC), static_cast<short>(GRD.NPSI));
+        slot_store(SDON, on_silicon(S(2)));
+        slot_store(SACC, on_silicon(S(3)));
         INIT(S(1), S(2), S(3), S(4));
         ASSERT_EQ(SIM.IERR, 0);
         cnet.assign(S(4).data(), S(4).data() + GRD.NPSI);
@@ -87,8 +91,8 @@ protected:
             cn(k) = std::max(ni * std::exp(psi(k)), SCL.CMIN);
             cp(k) = std::max(ni * std::exp(-psi(k)), SCL.CMIN);
         }
-        SLTPUT(cn, KSLOT(SCN), static_cast<short>(GRD.NPSI));
-        SLTPUT(cp, KSLOT(SCP), static_cast<short>(GRD.NPSI));
+        slot_store(SCN, on_silicon(cn));
+        slot_store(SCP, on_silicon(cp));
     }
 
     short step(bool& force) {
@@ -117,7 +121,7 @@ protected:
     }
     static Vec slot(int entry) {
         Vec v(GRD.NXNY);
-        SLTGET(view(v), KSLOT(entry), static_cast<short>(GRD.NXNY));
+        slot_load(entry, on_nodes(view(v)));
         return v;
     }
 };
@@ -262,10 +266,10 @@ TEST_F(PoissonStep, LongChannelMatchesTheMosCapacitor) {
 // nearly harmonic, so it is disturbed to give the insulator terms their weight.
 TEST_F(PoissonStep, NormsMeasureTheScaledResidual) {
     set_up(long_channel_deck("1"));
-    const Arr2<double> psi(S(1).data(), GRD.NX, GRD.NY);
+    Arr2<double> psi(S(1).data(), GRD.NX, GRD.NY);
     for (int j = GRD.JGATE + 1; j <= GRD.JSURF - 1; ++j)
         for (int i = GRD.IXG1; i <= GRD.IXG2; ++i) psi(i, j) += 3.0 * std::sin(i + j);
-    SLTPUT(S(1), KSLOT(SPSI), static_cast<short>(GRD.NXNY));
+    slot_store(SPSI, on_nodes(S(1)));
     boltzmann_carriers();
     const auto [m, r] = reference_norms();
     bool force = true;
@@ -302,7 +306,7 @@ TEST_F(PoissonStep, RejectsAnExtrapolationThatDidNotHelp) {
     ASSERT_GT(converge(60), 0);
     Vec before = potential();
     for (double& p : before) p += 0.25;  // the potential before the extrapolation
-    SLTPUT(view(before), KSLOT(SHIS2), static_cast<short>(GRD.NXNY));
+    slot_store(SHIS2, on_nodes(view(before)));
 
     SIM.NHIST = 2;
     SIM.KHIST = 2;
@@ -338,7 +342,7 @@ TEST_F(PoissonStep, RejectionWithdrawsTheSeriesResistanceCorrection) {
     set_up(long_channel_deck("1", "RS=1 RD=1"));
     ASSERT_GT(converge(60), 0);
     Vec before = potential();
-    SLTPUT(view(before), KSLOT(SHIS2), static_cast<short>(GRD.NXNY));
+    slot_store(SHIS2, on_nodes(view(before)));
     SIM.CURD(1) = 1.0 / PAR.OP.RS.v;  // drops of one thermal voltage: the step moves them
     SIM.DVS = 0.3;
     SIM.DVS0 = 0.2;

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "control/work_area.h"
-#include "grid/grid.h"
-#include "input/params.h"
-#include "physics/scaling.h"
-#include "poisson/poisson_assembly.h"
+#include "core/grid_record.h"
+#include "core/params.h"
+#include "core/scales.h"
+#include "core/slot_file.h"
+#include "poisson/poisson_coefficients.h"
 #include "support/globals_guard.h"
 #include "support/hand_grid.h"
 
@@ -78,7 +78,7 @@ protected:
     void build(bool soi) {
         set_grid(soi);
         if (open_) SLTDEL();
-        for (int k = 1; k <= NSLOTS; ++k) KSLOT(k) = -1;
+        mark_slots_absent();
         SLTOPN(GRD.NXNY);
         open_ = true;
         System s;
@@ -88,11 +88,10 @@ protected:
     static void assemble(System& s, const std::vector<double>& psi, std::vector<double> n,
                          std::vector<double> p, std::vector<double> nd,
                          std::vector<double> na) {
-        const short npsi = static_cast<short>(GRD.NPSI);
-        SLTPUT(view(n), KSLOT(SCN), npsi);
-        SLTPUT(view(p), KSLOT(SCP), npsi);
-        SLTPUT(view(nd), KSLOT(SDON), npsi);
-        SLTPUT(view(na), KSLOT(SACC), npsi);
+            slot_store(SCN, on_silicon(view(n)));
+        slot_store(SCP, on_silicon(view(p)));
+        slot_store(SDON, on_silicon(view(nd)));
+        slot_store(SACC, on_silicon(view(na)));
         s.psi = psi;
         EQPCHG(view(s.cn), view(s.cp), view(s.don), view(s.acc), view(s.r), view(s.area),
                view(s.diag), view(s.wgt));
@@ -102,9 +101,9 @@ protected:
     // Coefficients as COEPOI stored them.
     static System stored_coefficients() {
         System s;
-        SLTGET(view(s.cx), KSLOT(SCX), static_cast<short>(GRD.NXNY));
-        SLTGET(view(s.cy), KSLOT(SCY), static_cast<short>(GRD.NXNY));
-        SLTGET(view(s.diag), KSLOT(SDIAG), static_cast<short>(GRD.NXNY));
+        slot_load(SCX, on_nodes(view(s.cx)));
+        slot_load(SCY, on_nodes(view(s.cy)));
+        slot_load(SDIAG, on_nodes(view(s.diag)));
         SLTGET(view(s.area), KSLOT(SAREA), static_cast<short>(GRD.NPSI + GRD.NPOX));
         return s;
     }

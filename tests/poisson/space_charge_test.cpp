@@ -7,12 +7,12 @@
 #include <filesystem>
 #include <vector>
 
-#include "control/work_area.h"
-#include "grid/grid.h"
-#include "input/params.h"
-#include "physics/scaling.h"
-#include "poisson/poisson_assembly.h"
-#include "run/sp.h"
+#include "core/grid_record.h"
+#include "core/params.h"
+#include "core/scales.h"
+#include "core/slot_file.h"
+#include "core/sp.h"
+#include "poisson/space_charge.h"
 #include "support/globals_guard.h"
 
 namespace {
@@ -40,7 +40,7 @@ protected:
         PAR.DE.C.v = 1;
         PAR.OP.ED.v = -1.0;
         PAR.OP.EA.v = -1.0;
-        for (int k = 1; k <= NSLOTS; ++k) KSLOT(k) = -1;
+        mark_slots_absent();
     }
     // Donor and acceptor factors of 45 meV levels, as the scaling step forms them.
     static double gd() { return 2.0 * std::exp(0.045 / UT); }

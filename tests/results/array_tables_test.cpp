@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "listing_fixture.h"
-#include "results/results.h"
+#include "results/array_tables.h"
 #include "support/slot_file.h"
 
 using listing_test::ListingFixture;

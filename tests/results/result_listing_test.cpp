@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "core/clock.h"
 #include "listing_fixture.h"
-#include "results/results.h"
+#include "results/result_listing.h"
 
 namespace {
 

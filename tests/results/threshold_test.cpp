@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "control/sim_state.h"
-#include "input/params.h"
-#include "physics/scaling.h"
+#include "core/channels.h"
+#include "core/params.h"
+#include "core/scales.h"
+#include "core/sim_state.h"
 #include "results/threshold.h"
-#include "run/run.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "run/run.h"
+#include "core/channels.h"
 
 namespace support {
 

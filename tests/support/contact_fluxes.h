@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "continuity/continuity.h"
-#include "control/sim_state.h"
-#include "control/work_area.h"
-#include "grid/grid.h"
-#include "physics/scaling.h"
+#include "continuity/continuity_coefficients.h"
+#include "core/grid_record.h"
+#include "core/scales.h"
+#include "core/sim_state.h"
+#include "core/slot_file.h"
 
 namespace support {
 

@@ -2,7 +2,8 @@
 // reader leaves them in.
 #pragma once
 
-#include "input/params.h"
+#include "core/params.h"
+#include "input/defaults.h"
 
 namespace support {
 

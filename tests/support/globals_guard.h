@@ -1,66 +1,29 @@
-// Saving and restoring the program's shared records around a test, so that a
-// test may set any of them by hand without leaking into the tests after it.
+// A fresh run state around a test, so that a test may set any record by hand
+// without leaking into the tests after it.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <iterator>
-#include <vector>
-
-#include "control/current_weights.h"
-#include "control/sim_state.h"
-#include "control/work_area.h"
-#include "grid/grid.h"
-#include "input/input.h"
-#include "input/params.h"
-#include "physics/scaling.h"
-#include "run/run.h"
+#include "core/run_state.h"
 
 namespace support {
 
-// Copies every shared record when constructed and puts them all back when
-// destroyed: parameters, scales, limits, grid, simulation scalars, run state,
-// scan state, current weights, and the work area with its section pointers
-// and slot table.
+// Resets the whole run state when constructed and again when destroyed:
+// parameters, scales, limits, grid, simulation scalars, run record, scan state,
+// current weights, the work area with its section pointers and slot table, the
+// slot file, the channels and the state routines keep between calls.
 class GlobalsGuard {
 public:
-    GlobalsGuard()
-        : par_(PAR), scl_(SCL), lim_(LIM), grd_(GRD), sim_(SIM), run_(RUN), scan_(SCAN), wgt_(WGT),
-          work_(std::begin(WORK), std::end(WORK)), iptr_(IPTR), kslot_(KSLOT) {}
-    ~GlobalsGuard() {
-        PAR = par_;
-        SCL = scl_;
-        LIM = lim_;
-        GRD = grd_;
-        SIM = sim_;
-        RUN = run_;
-        SCAN = scan_;
-        WGT = wgt_;
-        std::copy(work_.begin(), work_.end(), std::begin(WORK));
-        IPTR = iptr_;
-        KSLOT = kslot_;
-    }
+    GlobalsGuard() { STATE.reset(); }
+    ~GlobalsGuard() { STATE.reset(); }
     GlobalsGuard(const GlobalsGuard&) = delete;
     GlobalsGuard& operator=(const GlobalsGuard&) = delete;
-
-private:
-    Params par_;
-    Scales scl_;
-    NumericLimits lim_;
-    Grid grd_;
-    SimState sim_;
-    RunState run_;
-    ScanState scan_;
-    CurrentWeights wgt_;
-    std::vector<double> work_;
-    Vec1<int, NSECTIONS> iptr_;
-    Vec1<int, NSLOTS> kslot_;
 };
 
 // Puts the parameters, scales, limits, grid, simulation scalars and current
 // weights back to their initial (empty) values, so that a test sets only what it
-// needs and inherits nothing from the tests before it.
+// needs and inherits nothing from the tests before it; channels and the slot
+// file stay as they are.
 inline void clear_records() {
     PAR = Params{};
     SCL = Scales{};
@@ -70,8 +33,8 @@ inline void clear_records() {
     WGT = CurrentWeights{};
 }
 
-// Base of the fixtures that set shared records by hand: the records are saved
-// before SetUp and restored after TearDown.
+// Base of the fixtures that set shared records by hand: the run state is fresh
+// before SetUp and reset again after TearDown.
 class GuardedTest : public ::testing::Test {
 private:
     GlobalsGuard globals_;

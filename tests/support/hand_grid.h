@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "grid/grid.h"
-#include "physics/scaling.h"
+#include "core/grid_record.h"
+#include "core/scales.h"
 
 namespace support {
 

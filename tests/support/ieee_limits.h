@@ -3,7 +3,8 @@
 
 #include <cmath>
 
-#include "physics/scaling.h"
+#include "core/scales.h"
+#include "physics/numeric_limits.h"
 
 namespace support {
 

@@ -2,7 +2,7 @@
 // holding them.
 #pragma once
 
-#include "physics/scaling.h"
+#include "core/scales.h"
 #include "support/globals_guard.h"
 #include "support/ieee_limits.h"
 

@@ -1,15 +1,15 @@
 // A fresh slot file for a test that stores arrays in it.
 #pragma once
 
-#include "control/work_area.h"
-#include "grid/grid.h"
+#include "core/grid_record.h"
+#include "core/slot_file.h"
 
 namespace support {
 
 // Marks every slot absent and opens the slot file for records of n values
 // (by default one per grid node).
 inline void open_slot_file(int n = GRD.NXNY) {
-    for (int k = 1; k <= NSLOTS; ++k) KSLOT(k) = -1;
+    mark_slots_absent();
     SLTOPN(n);
 }
 

@@ -6,7 +6,6 @@
 
 #include <csignal>
 #include <optional>
-
 #include <cstdlib>
 #include <filesystem>
 #include <string>

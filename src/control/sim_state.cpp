@@ -1,4 +1,0 @@
-// Storage of the simulation-phase scalars.
-#include "control/sim_state.h"
-
-SimState SIM;

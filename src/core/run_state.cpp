@@ -1,0 +1,38 @@
+// The one run state of the process and the short names of its records.
+#include "core/run_state.h"
+
+#include <algorithm>
+#include <iterator>
+
+RunState STATE;
+
+RunRecord& RUN = STATE.run;
+Params& PAR = STATE.par;
+ScanState& SCAN = STATE.scan;
+NumericLimits& LIM = STATE.lim;
+Scales& SCL = STATE.scl;
+Grid& GRD = STATE.grd;
+SimState& SIM = STATE.sim;
+CurrentWeights& WGT = STATE.wgt;
+double (&WORK)[WORKSIZE] = STATE.work;
+Vec1<int, NSECTIONS>& IPTR = STATE.iptr;
+Vec1<int, NSLOTS>& KSLOT = STATE.kslot;
+
+void RunState::reset() {
+    SLTDEL();
+    run = RunRecord{};
+    par = Params{};
+    scan = ScanState{};
+    lim = NumericLimits{};
+    scl = Scales{};
+    grd = Grid{};
+    sim = SimState{};
+    wgt = CurrentWeights{};
+    std::fill(std::begin(work), std::end(work), 0.0);
+    iptr = Vec1<int, NSECTIONS>{};
+    kslot = absent_slots();
+    channels = ChannelTable{};
+    doping = RecordReader{};
+    ion = IonisationLimits{};
+    threshold = ThresholdSearch{};
+}
