@@ -149,7 +149,7 @@ bool fixed_node_weights(int i, int j, Vec1<double, 4>& w) {
 
 void QCONT(Vec1<double, 4>& Q) {
     const Grid& g = GRD;
-    const short nxny = static_cast<short>(g.NXNY), npsi = static_cast<short>(g.NPSI);
+    const short npsi = static_cast<short>(g.NPSI);
     const Arr1<double> PSI = work_section(1), CN = work_section(2), CNET = work_section(3);
     const Arr1<double> CX = work_section(4), CY = work_section(5), AREA = work_section(6);
     const Arr1<double> CP = work_section(8);

@@ -46,21 +46,22 @@ off_t record_offset(int K) {
     return static_cast<off_t>(K - 1) * static_cast<off_t>(slots.record_bytes);
 }
 
-// Maps at least the first `count` records of the file, in steps of at least
-// NSLOTS records. The mapping may reach beyond the end of the file, which ends
-// at its last assigned record, and serves the next opens as long as it is
-// large enough.
-void map_records(int count) {
+// Grows the file and its mapping to hold at least the first `count` records,
+// at least doubling the length and starting with NSLOTS records.
+void reserve_records(int count) {
     const std::size_t need = static_cast<std::size_t>(count) * slots.record_bytes;
-    if (need <= slots.mapped) return;
-    const std::size_t capacity = std::max({need, 2 * slots.mapped, NSLOTS * slots.record_bytes});
-    if (slots.map != nullptr && ::munmap(slots.map, slots.mapped) != 0) fail_system("cannot unmap");
+    if (need <= slots.capacity) return;
+    const std::size_t capacity =
+        std::max({need, 2 * slots.capacity, NSLOTS * slots.record_bytes});
+    if (::ftruncate(slots.fd, static_cast<off_t>(capacity)) != 0)
+        fail_system("cannot extend the file to", count);
+    if (slots.map != nullptr && ::munmap(slots.map, slots.capacity) != 0) fail_system("cannot unmap");
     slots.map = nullptr;
-    slots.mapped = 0;
+    slots.capacity = 0;
     void* at = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_SHARED, slots.fd, 0);
     if (at == MAP_FAILED) fail_system("cannot map");
     slots.map = static_cast<char*>(at);
-    slots.mapped = capacity;
+    slots.capacity = capacity;
 }
 
 char* record_bytes(int K) { return slots.map + record_offset(K); }
@@ -88,16 +89,22 @@ void install_bus_error_handler() {
     installed = true;
 }
 
-// Copies n bytes to or from a record; false when the file could not back it.
-bool guarded_copy(void* to, const void* from, std::size_t n) {
+// Runs `access` on the mapping; false when the file could not back it.
+template <class Access>
+bool guarded(Access access) {
     if (sigsetjmp(copy_fault, 0) != 0) {
         copying = 0;
         return false;
     }
     copying = 1;
-    std::memcpy(to, from, n);
+    access();
     copying = 0;
     return true;
+}
+
+// Copies n bytes to or from a record; false when the file could not back it.
+bool guarded_copy(void* to, const void* from, std::size_t n) {
+    return guarded([&] { std::memcpy(to, from, n); });
 }
 
 // Refuses a transfer of N elements between A and the file that cannot fit.
@@ -116,10 +123,19 @@ void check_record(const char* what, int K) {
         fail(std::string(what) + " " + record_name(K), "no such record (slot not present)");
 }
 
+// Zeroes the elements after the first N of a newly assigned record K, which
+// may still hold an array of an earlier open or of a record given back.
+void clear_record_tail(int K, short N) {
+    const std::size_t stored = static_cast<std::size_t>(N) * sizeof(double);
+    if (!guarded([&] { std::memset(record_bytes(K) + stored, 0, slots.record_bytes - stored); }))
+        fail("cannot write " + record_name(K), "the file cannot hold it (no space left or I/O error)");
+}
+
 }  // namespace
 
 // The file is created once per process, unnamed, and kept: deleting it
-// empties it, so that after the first open no name of it ever exists again.
+// forgets its records, so that after the first open no name of it ever
+// exists again.
 void SLTOPN(int M) {
     SLTDEL();
     if (M < 1) fail("cannot create", "record length " + std::to_string(M) + " is not positive");
@@ -137,10 +153,8 @@ void SLTOPN(int M) {
 }
 
 void SLTDEL() {
-    if (!slots.open) return;
     slots.open = false;
     slots.records = 0;
-    if (::ftruncate(slots.fd, 0) != 0) fail_system("cannot delete");
 }
 
 void SLTPUT(Arr1<const double> A, int& K, short N) {
@@ -148,15 +162,14 @@ void SLTPUT(Arr1<const double> A, int& K, short N) {
     check_count("write", A.size(), N);
     if (K == -1) {
         // A new record: the file grows by one full record, whatever count is
-        // stored in it.
+        // stored in it, and the elements after the N stored read as zero.
         const int next = slots.records + 1;
         if (next > std::numeric_limits<short>::max())
             fail("write", "the record counter is exhausted");
-        if (::ftruncate(slots.fd, record_offset(next + 1)) != 0)
-            fail_system("cannot extend the file to", next);
-        map_records(next);
+        reserve_records(next);
         slots.records = static_cast<short>(next);
         K = next;
+        clear_record_tail(K, N);
     }
     check_record("write", K);
     if (!guarded_copy(record_bytes(K), A.data(), static_cast<std::size_t>(N) * sizeof(double)))
@@ -167,7 +180,6 @@ short SLTNUM() { return slots.records; }
 
 void SLTCUT(short N) {
     if (!slots.open || N < 0 || N >= slots.records) return;
-    if (::ftruncate(slots.fd, record_offset(N + 1)) != 0) fail_system("cannot shorten the file to", N);
     slots.records = N;
 }
 

@@ -23,7 +23,10 @@ enum Slot : int {
     STN = 32, STP = 33, SHIS1 = 34, SHIS2 = 35, SHIS3 = 36,
 };
 
-// The open slot file and its record counter.
+// The open slot file and its record counter. The file keeps the length it
+// has grown to (`capacity`, all of it mapped) from one open to the next, so
+// that records are assigned and given back without a system call; `records`
+// is the logical end of the file.
 struct SlotFileState {
     int fd = -1;                 // descriptor, -1 until the file is first created
     bool open = false;           // between SLTOPN and SLTDEL
@@ -31,8 +34,8 @@ struct SlotFileState {
     std::size_t record_bytes = 0;
     int record_words = 0;        // M, the record length in double words
     short records = 0;           // records assigned since the last open
-    char* map = nullptr;         // the mapping of the file's first `mapped` bytes, kept
-    std::size_t mapped = 0;      // from one open to the next
+    char* map = nullptr;         // the mapping of the whole file
+    std::size_t capacity = 0;    // length of the file and of its mapping, in bytes
 };
 
 // Slot-file operations. Any failure of the file (create, extend, write, read,
@@ -47,14 +50,15 @@ void SLTGET(Arr1<double> A, const int& K, short N);
 // Number of records assigned since the slot file was opened.
 short SLTNUM();
 // Gives back the records after the first N, to which no slot may refer any
-// more: the file is shortened and the next slot without a record gets record
-// N + 1. Nothing happens when N is not below the number of records.
+// more: the next slot without a record gets record N + 1 (the file keeps its
+// length for the records to come). Nothing happens when N is not below the
+// number of records.
 void SLTCUT(short N);
 // Opens the slot file empty with records of M double words (deleting one still
 // open) and restarts the record count. The file has no name in any directory.
 void SLTOPN(int M);
-// Deletes the slot file and its records (the unnamed file is emptied and
-// serves the next SLTOPN of the process).
+// Deletes the slot file's records (the unnamed file keeps its length and
+// mapping and serves the next SLTOPN of the process).
 void SLTDEL();
 
 // Stores every element of A in the slot with entry s (a Slot, or a Slot plus a

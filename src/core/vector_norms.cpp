@@ -23,8 +23,14 @@ double PYTV(Arr1<const double> U, int N) {
 // Difference of two vectors combining the logarithm of their length ratio and
 // the angle between them; 1 when exactly one of them vanishes.
 double DIFNRM(Arr1<const double> U, Arr1<const double> V, int N) {
-    const double a = PYTV(U, N);
-    const double b = PYTV(V, N);
+    // Both lengths in one pass, each summed as PYTV sums it.
+    double uu = 0.0, vv = 0.0;
+    for (int i = 1; i <= N; ++i) {
+        uu += U(i) * U(i);
+        vv += V(i) * V(i);
+    }
+    const double a = std::sqrt(uu);
+    const double b = std::sqrt(vv);
     if (a == 0.0 && b == 0.0) return 0.0;
     if (a == 0.0 || b == 0.0) return 1.0;
     double c = 0.0;

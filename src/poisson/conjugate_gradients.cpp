@@ -37,17 +37,19 @@ Arr1<double> head(Arr1<double> a, int count) {
 // t = C * y: even vector y to odd vector t, each odd row block taking the
 // y-couplings from the even row below and the even row above it.
 void couple_to_odd(const LineCG& s, Arr1<double> y, Arr1<double> t) {
-    for (int k = 1; k <= s.K_e; ++k) t(k) = s.CY_o(k) * y(k);
-    for (int k = s.K_e + 1; k <= s.K_o; ++k) t(k) = 0.0;  // last odd block has no row below
-    for (int k = s.NX + 1; k <= s.K_o; ++k) t(k) += s.CY_e(k - s.NX) * y(k - s.NX);
+    const int NX = s.NX, top = std::min(NX, s.K_e);
+    for (int k = 1; k <= top; ++k) t(k) = s.CY_o(k) * y(k);
+    for (int k = top + 1; k <= s.K_e; ++k) t(k) = s.CY_o(k) * y(k) + s.CY_e(k - NX) * y(k - NX);
+    // The last odd block has no row below: its sum starts from zero.
+    for (int k = s.K_e + 1; k <= s.K_o; ++k) t(k) = k > NX ? 0.0 + s.CY_e(k - NX) * y(k - NX) : 0.0;
 }
 
 // t = C^T * z: odd vector z to even vector t, each even row block taking the
 // y-couplings from the odd row above and the odd row below it.
 void couple_to_even(const LineCG& s, Arr1<double> z, Arr1<double> t) {
-    for (int k = 1; k <= s.K_e; ++k) t(k) = s.CY_o(k) * z(k);
     const int below = std::min(s.K_e, s.K_o - s.NX);  // even entries with an odd row below
-    for (int k = 1; k <= below; ++k) t(k) += s.CY_e(k) * z(k + s.NX);
+    for (int k = 1; k <= below; ++k) t(k) = s.CY_o(k) * z(k) + s.CY_e(k) * z(k + s.NX);
+    for (int k = std::max(below, 0) + 1; k <= s.K_e; ++k) t(k) = s.CY_o(k) * z(k);
 }
 
 // v = omega * T^-1 * t for one half (line solves of all its rows at once).
@@ -57,10 +59,16 @@ void scaled_line_solve(double omega, Arr1<double> E, Arr1<double> F, Arr1<double
     TRISOL(E, v, F, N);
 }
 
-// r = (1 - omega) * r + v.
-void blend(double omega, Arr1<double> r, Arr1<double> v, int N) {
+// r = (1 - omega) * r + v; returns the inner product of the new r with t,
+// summed in the order of DOTPRO.
+double blend(double omega, Arr1<double> r, Arr1<double> v, Arr1<double> t, int N) {
     const double keep = 1.0 - omega;
-    for (int k = 1; k <= N; ++k) r(k) = keep * r(k) + v(k);
+    double sum = 0.0;
+    for (int k = 1; k <= N; ++k) {
+        r(k) = keep * r(k) + v(k);
+        sum += r(k) * t(k);
+    }
+    return sum;
 }
 
 // The last iterate stands: x_new = x_cur.
@@ -102,8 +110,7 @@ void unit_step(LineCG& s) {
     Arr1<double> v_e = head(s.v, s.K_e);
     couple_to_even(s, s.r_o, s.t_e);
     scaled_line_solve(s.omega, s.E_e, s.F_e, s.t_e, v_e, s.K_e);
-    blend(s.omega, s.r_e, v_e, s.K_e);
-    s.gamma_e = s.omega * DOTPRO(s.r_e, s.t_e, s.K_e);
+    s.gamma_e = s.omega * blend(s.omega, s.r_e, v_e, s.t_e, s.K_e);
     if (s.gamma_e == 0.0) {
         s.exact = true;
         return repeat_iterate(s);
@@ -113,8 +120,7 @@ void unit_step(LineCG& s) {
 
     couple_to_odd(s, s.r_e, s.t_o);
     scaled_line_solve(s.omega, s.E_o, s.F_o, s.t_o, s.v, s.K_o);
-    blend(s.omega, s.r_o, s.v, s.K_o);
-    s.gamma_o = s.omega * DOTPRO(s.r_o, s.t_o, s.K_o);
+    s.gamma_o = s.omega * blend(s.omega, s.r_o, s.v, s.t_o, s.K_o);
     s.omega2 = s.omega1;
     s.omega1 = s.omega;
     s.omega = 1.0 / (1.0 - s.gamma_o / (s.omega1 * s.gamma_e));

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -61,6 +62,8 @@ long open_slot_file_size() {
     }
     return -1;
 }
+
+constexpr long RECORD_BYTES = M * static_cast<long>(sizeof(double));
 
 }  // namespace
 
@@ -175,11 +178,16 @@ TEST_F(SlotFile, CutRecordsAreReused) {
     EXPECT_EQ(SLTNUM(), 3);
     SLTCUT(kept);
     EXPECT_EQ(SLTNUM(), 1);
-    EXPECT_EQ(open_slot_file_size(), 1 * M * static_cast<long>(sizeof(double)));
+    EXPECT_GE(open_slot_file_size(), 3 * RECORD_BYTES) << "the file keeps its length";
     EXPECT_NE(failure_of([&] { SLTGET(view(b), KSLOT(SUPD1), M); }), "");
     int fresh = -1;
-    SLTPUT(view(c), fresh, M);
+    SLTPUT(view(c), fresh, 5);
     EXPECT_EQ(fresh, 2);
+    std::vector<double> reused(M, -9.0);
+    SLTGET(view(reused), fresh, M);
+    EXPECT_EQ(std::vector<double>(reused.begin(), reused.begin() + 5), tagged(3, 5));
+    EXPECT_EQ(std::vector<double>(reused.begin() + 5, reused.end()), std::vector<double>(M - 5, 0.0))
+        << "nothing of the array the record held before the cut";
     std::vector<double> back(M);
     SLTGET(view(back), KSLOT(SCN), M);
     EXPECT_EQ(back, a);
@@ -255,6 +263,7 @@ TEST_F(SlotFile, RecordsTheFileCannotBackFailWithAMessage) {
     SLTPUT(view(a), KSLOT(SCN), M);
     const int fd = slot_file_descriptor();
     ASSERT_GE(fd, 0);
+    const long length = open_slot_file_size();
     ASSERT_EQ(::ftruncate(fd, 0), 0);
     std::vector<double> b(M);
     const std::string message = failure_of([&] { SLTGET(view(b), KSLOT(SCN), M); });
@@ -262,17 +271,23 @@ TEST_F(SlotFile, RecordsTheFileCannotBackFailWithAMessage) {
     EXPECT_NE(message.find("cannot read record 1"), std::string::npos) << message;
     EXPECT_NE(failure_of([&] { SLTPUT(view(a), KSLOT(SCN), M); }).find("cannot write record 1"),
               std::string::npos);
+    ASSERT_EQ(::ftruncate(fd, length), 0);  // the length the program relies on, for later tests
 }
 
-// A file that cannot grow (one that cannot be created is an end-to-end case).
+// A file that cannot grow (one that cannot be created is an end-to-end case):
+// records of the largest length are stored until the file has to grow beyond
+// the length earlier opens left it.
 TEST(SlotFileCreate, FailuresNameFileAndReason) {
+    constexpr short longest = std::numeric_limits<short>::max();
     std::string message;
-    SLTOPN(M);
-    int k = -1;
-    std::vector<double> a(M, 1.0);
+    SLTOPN(longest);
+    std::vector<double> a(longest, 1.0);
     {
         support::FileSizeLimit full(0);
-        message = failure_of([&] { SLTPUT(view(a), k, M); });
+        for (int stored = 0; message.empty() && stored < longest; ++stored) {
+            int k = -1;
+            message = failure_of([&] { SLTPUT(view(a), k, longest); });
+        }
     }
     SLTDEL();
     EXPECT_NE(message.find("cannot extend"), std::string::npos) << message;

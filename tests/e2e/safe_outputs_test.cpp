@@ -163,9 +163,11 @@ const std::vector<Case>& cases() {
         {"a result file to /dev/null",
          [](const fs::path& d) { write_file(d / "r.deck", kWithResult); },
          "--result /dev/null r.deck", 0, {}, {"r.res"}, {}, {{"r.lis", "DRAIN CURRENT"}}},
+        // The shell's `exec 3>fifo` returns only once cat has opened the FIFO, so
+        // the reader is there before the run opens it (a FIFO without one is refused).
         {"a listing into a FIFO", deck_and_fifo,
          "--listing fifo t.deck", 0, {}, {"t.lis"}, {}, {{"copy", "DRAIN CURRENT"}},
-         "{ cat fifo > copy & } &&"},
+         "{ cat fifo > copy & } && exec 3>fifo &&"},
         {"a FIFO without a reader as the result file is refused at once", deck_and_fifo,
          "--result fifo t.deck", 2, {"cannot open result file fifo: No such device or address"},
          {"t.lis", "t.ref"}, {}, {}},
@@ -227,7 +229,7 @@ const std::vector<Case>& cases() {
          },
          "--csv fifo c.deck", 0, {}, {"c.csv"}, {},
          {{"copy", "status,message,C_GG_F,"}, {"copy", ",C_BB_F\n1,0,2,0.10000000149011612,0,1-D,"}},
-         "{ cat fifo > copy & } &&", false, {{"copy", "status,message\n"}}},
+         "{ cat fifo > copy & } && exec 3>fifo &&", false, {{"copy", "status,message\n"}}},
         {"a field file that is not a regular file is left as it was",
          [](const fs::path& d) {
              deck(d);
