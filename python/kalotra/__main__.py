@@ -3,7 +3,6 @@ python3 -m kalotra map STEM.res --field potential --point N -o map.png
 python3 -m kalotra sweep ..."""
 
 import argparse
-import importlib
 import sys
 
 
@@ -30,13 +29,7 @@ def _map(argv):
 
 
 def _sweep(argv):
-    try:
-        sweep = importlib.import_module("kalotra.sweep")
-    except ModuleNotFoundError as e:
-        if e.name != "kalotra.sweep":
-            raise
-        print("kalotra: the sweep command is not installed", file=sys.stderr)
-        return 2
+    from kalotra import sweep  # only here, so that plot and map do not load it
     return sweep.main(argv)
 
 

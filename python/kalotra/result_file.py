@@ -28,7 +28,7 @@ def _reals(record, count=None):
     values = np.frombuffer(record, dtype="<f8")
     if count is not None and values.size < count:
         raise ValueError(f"record holds {values.size} reals, {count} expected")
-    return values[:count].copy() if count is not None else values.copy()
+    return values[:count].copy()
 
 
 def _group(records, k):

@@ -122,8 +122,11 @@ bool capacitance_column(int J, double DV, const Vec1<double, 4>& Q0, Arr2<double
     return true;
 }
 
-}  // namespace
-
+// For a node of fixed potential (a contact, the gate electrode, the top
+// boundary row, the substrate contact row), the shares W(1..4) of the contacts
+// in its charge, and true: 1 for the contact it belongs to, and for a top-row
+// node between a contact and the gate the weights with which its potential
+// interpolates theirs. False for a node whose potential is solved for.
 bool fixed_node_weights(int i, int j, Vec1<double, 4>& w) {
     const Grid& g = GRD;
     for (int c = 1; c <= 4; ++c) w(c) = 0.0;
@@ -146,6 +149,8 @@ bool fixed_node_weights(int i, int j, Vec1<double, 4>& w) {
     }
     return true;
 }
+
+}  // namespace
 
 void QCONT(Vec1<double, 4>& Q) {
     const Grid& g = GRD;
@@ -181,10 +186,16 @@ void QCONT(Vec1<double, 4>& Q) {
         }
 }
 
+namespace {
+
+// Voltage step of the capacitance differences in volts: the larger of BIAS VI
+// and VR when positive, else 10 mV.
 double capacitance_step() {
     const double step = std::max(PAR.BI.VI.v, PAR.BI.VR.v);
     return step > 0.0 ? step : 0.01;
 }
+
+}  // namespace
 
 void SUB02G() {
     for (int k = 1; k <= 16; ++k) SIM.CAPMAT(k) = 0.0;

@@ -8,13 +8,6 @@
 // Contact order of the charge vector and of the capacitance matrix.
 enum Contact : int { CGATE = 1, CSOURCE = 2, CDRAIN = 3, CBULK = 4 };
 
-// For a node of fixed potential (a contact, the gate electrode, the top
-// boundary row, the substrate contact row), the shares W(1..4) of the contacts
-// in its charge, and true: 1 for the contact it belongs to, and for a top-row
-// node between a contact and the gate the weights with which its potential
-// interpolates theirs. False for a node whose potential is solved for.
-bool fixed_node_weights(int i, int j, Vec1<double, 4>& W);
-
 // Charges Q(1..4) of the contacts G, S, D, B of the solution in the slot file,
 // in units of I0/2 coulomb (the factor 2 of the box sums). A node of fixed
 // potential gives the charge of its box, the flux leaving it (for the gate:
@@ -36,7 +29,3 @@ void QCONT(Vec1<double, 4>& Q);
 // once multiplied by I0); SIM.CAPCOL marks the columns computed. A column whose
 // solution does not converge stays zero, and all do when the point failed.
 void SUB02G();
-
-// Voltage step of the capacitance differences in volts: the larger of BIAS VI
-// and VR when positive, else 10 mV.
-double capacitance_step();

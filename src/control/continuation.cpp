@@ -235,8 +235,9 @@ void SUB02V() {
     const short failure = continue_in_steps(1.0, voltage_step);
     set_voltages(to);
     SIM.IERR = failure;
-    if (failure == 0) SIM.CURD2D = SIM.CURD(1);
-    if (failure != 0) {
+    if (failure == 0) {
+        SIM.CURD2D = SIM.CURD(1);
+    } else {
         const auto [what, volts] = stepped_voltage(kept.scale);
         write_records(CH_REFERENCE, "(11X,'CONTINUATION STOPPED AT ',A3,' =',F9.5)", {what, volts});
     }

@@ -119,9 +119,7 @@ void write_iteration_line(short KIT) {
 }
 
 bool iteration_converged() {
-    if (SIM.DPSMAX > LIM.EPSM) return false;
-    const double worst = std::max({SIM.RESMAX, resistance_change(), bulk_drop_mismatch(), SIM.CNRMIN, SIM.CNRMAJ});
-    return worst <= PAR.EN.E.v;
+    return SIM.DPSMAX <= LIM.EPSM && convergence_measure() <= PAR.EN.E.v;
 }
 
 void compact_slot_file(bool LCOEF) {

@@ -104,7 +104,7 @@ void solve_bias_point() {
     if (MO >= 4 && SIM.IERR == STOP_NONE) SUB02D();
     if (PAR.BI.capacitance) SUB02G();
     SUB02F();
-    if (MO >= 3 && (SIM.IERR == STOP_NO_CONVERGENCE || SIM.IERR == STOP_AVALANCHE_RUNAWAY)) RUN.continuable = true;
+    if (MO >= 3 && continuable_stop(SIM.IERR)) RUN.continuable = true;
     note_bias_point(terminal_voltages(), stop_text(SIM.IERR));
     if (observer.end) observer.end();
     flush_channels();

@@ -16,6 +16,11 @@ enum StopCode : short {
     NOT_FINITE_INPUT = 7,          // the same, traced to the input
 };
 
+// A stop that continuation (--ramp) may solve: the cycle limit or the avalanche check.
+inline bool continuable_stop(short code) {
+    return code == STOP_NO_CONVERGENCE || code == STOP_AVALANCHE_RUNAWAY;
+}
+
 struct SimState {
     short IERR = STOP_NONE;   // stop code of the current bias point (StopCode)
     short LEVEL = 0;          // model level being solved, 1..5

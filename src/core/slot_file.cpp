@@ -195,6 +195,4 @@ void slot_store(int s, Arr1<const double> A) { SLTPUT(A, KSLOT(s), static_cast<s
 
 void slot_load(int s, Arr1<double> A) { SLTGET(A, KSLOT(s), static_cast<short>(A.size())); }
 
-void mark_slots_absent() {
-    for (int k = 1; k <= NSLOTS; ++k) KSLOT(k) = -1;
-}
+void mark_slots_absent() { KSLOT = absent_slots(); }

@@ -163,6 +163,10 @@ void apply_update(Arr1<double> PSI, Arr1<double> DELTA, int K1, int K2) {
 
 }  // namespace
 
+double convergence_measure() {
+    return std::max({SIM.RESMAX, resistance_change(), bulk_drop_mismatch(), SIM.CNRMIN, SIM.CNRMAJ});
+}
+
 double resistance_change() {
     const double change = std::max({std::abs(SIM.DVD - SIM.DVD0), std::abs(SIM.DVS - SIM.DVS0),
                                     std::abs(SIM.DVB - SIM.DVB0)});
@@ -213,8 +217,7 @@ void EQPOI(Arr1<double> PSI, Arr1<double> W2, Arr1<double> W3, Arr1<double> W4,
     SIM.RESRMS = r;
 
     const double tol = PAR.EN.E.v;
-    const double worst = std::max({SIM.RESMAX, resistance_change(), bulk_drop_mismatch(), SIM.CNRMIN, SIM.CNRMAJ});
-    if (!LFORCE && worst <= tol) {
+    if (!LFORCE && convergence_measure() <= tol) {
         SIM.DPSMAX = 0.0;
         KIT = 0;
         return;

@@ -35,6 +35,11 @@ double resistance_change();
 // 0 where the bulk resistance does not act.
 double bulk_drop_mismatch();
 
+// The measure the convergence test of the coupled iteration compares with the
+// EN error bound: the largest of the Poisson residual, the change of the
+// series-resistance corrections, the bulk-drop mismatch and the carrier updates.
+double convergence_measure();
+
 // The damped Newton update of one node: unchanged up to magnitude 1, then
 // |delta|^0.8, beyond 18.073 only 3.5 ln|delta|, with the sign kept.
 double limited_update(double delta);

@@ -220,13 +220,13 @@ double elapsed_seconds() {
 }  // namespace
 
 std::string stop_text(short code) {
-    if (code == 1) return "DOPING PROFILE INCONSISTENT";
+    if (code == STOP_DOPING_INCONSISTENT) return "DOPING PROFILE INCONSISTENT";
     if (const std::string_view text = not_finite_message(code); !text.empty())
         return std::string(text.substr(4));  // without the leading asterisks
     const std::string_view what = diverging_quantity(code);
     if (what.empty()) return {};
     std::string text = "ITERATION FOR THE " + std::string(what) + " SEEMS TO DIVERGE";
-    if (code == 2) text += "; CYCLE LIMIT REACHED";
+    if (code == STOP_NO_CONVERGENCE) text += "; CYCLE LIMIT REACHED";
     return text;
 }
 

@@ -110,17 +110,18 @@ std::optional<Invocation> parse_command_line(const std::vector<std::string>& arg
     if (deck) {
         const fs::path stem = deck->stem();
         const fs::path dir = out_dir ? *out_dir : deck->parent_path();
+        // STEM plus an ending (not replace_extension: the stem may hold a dot).
+        const auto named = [&stem](const fs::path& in, const char* ending) {
+            fs::path p = in / stem;
+            p += ending;
+            return p;
+        };
         f.deck = *deck;
-        f.listing.path = dir / stem;
-        f.listing.path += ".lis";
-        f.reference.path = dir / stem;
-        f.reference.path += ".ref";
-        f.result.path = dir / stem;
-        f.result.path += ".res";
-        f.doping = deck->parent_path() / stem;
-        f.doping += ".dop";
-        f.table.path = dir / stem;
-        f.table.path += ".csv";
+        f.listing.path = named(dir, ".lis");
+        f.reference.path = named(dir, ".ref");
+        f.result.path = named(dir, ".res");
+        f.doping = named(deck->parent_path(), ".dop");
+        f.table.path = named(dir, ".csv");
         run.stem = stem.string();
     } else {
         const fs::path dir = out_dir ? *out_dir : fs::path();

@@ -127,15 +127,16 @@ bool check_run_files(const RunFiles& f) {
     for (const OutputFile* o : {&f.listing, &f.reference, &f.result, &f.table})
         if (!o->path.empty()) outs.push_back({o->role, o->path});
     outs.insert(outs.end(), f.others.begin(), f.others.end());
+    std::vector<Identity> ids;  // of the outputs checked so far
     for (std::size_t k = 0; k < outs.size(); ++k) {
         const auto& [role, path] = outs[k];
-        const Identity id = identity(path);
+        const Identity id = ids.emplace_back(identity(path));
         const std::string named = role + " " + path.string();
         if (id == deck) return refuse(named + " is the deck " + f.deck.string() + "; nothing was written");
         if (id == doping)
             return refuse(named + " is the doping file " + f.doping.string() + "; nothing was written");
         for (std::size_t m = 0; m < k; ++m)
-            if (!id.device && id == identity(outs[m].second))
+            if (!id.device && id == ids[m])
                 return refuse(named + " is the same file as the " + outs[m].first + " " +
                               outs[m].second.string() + "; nothing was written");
     }
