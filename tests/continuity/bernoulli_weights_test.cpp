@@ -10,6 +10,7 @@
 #include "continuity/bernoulli.h"
 #include "continuity/bernoulli_weights.h"
 #include "continuity/link_test_grid.h"
+#include "support/slot_file.h"
 
 namespace {
 
@@ -143,8 +144,7 @@ TEST_F(BernoulliWeights, CarrierTemperatureCorrection) {
         {"temperatures one ulp apart", ulps, ulps},
     };
     for (const auto& c : cases) {
-        mark_slots_absent();
-        SLTOPN(GRD.NXNY);
+        support::open_slot_file(GRD.NXNY);
         put(STN, c.tn, GRD.NPSI);
         put(STP, c.tp, GRD.NPSI);
         berco(2);

@@ -13,6 +13,7 @@
 #include "continuity/bernoulli_weights.h"
 #include "continuity/current_densities.h"
 #include "continuity/link_test_grid.h"
+#include "support/slot_file.h"
 
 namespace {
 
@@ -157,8 +158,7 @@ TEST_F(CurrentDensities, ConstantLateralCurrent) {
         {"other carriers, mobility growing with depth", 2, 3.0, GRD.NYSI, &graded},
     };
     for (const auto& c : cases) {
-        mark_slots_absent();
-        SLTOPN(GRD.NXNY);
+        support::open_slot_file(GRD.NXNY);
         SIM.NYC = c.nyc;
         SIM.NPC = static_cast<short>(GRD.NX * c.nyc);
         SIM.CURD = {{17.0, 17.0}};
@@ -226,8 +226,7 @@ TEST_F(CurrentDensities, ConstantVerticalCurrent) {
         {"level 4 with a film", &uniform, nullptr, 4, true, false},
     };
     for (const auto& c : cases) {
-        mark_slots_absent();
-        SLTOPN(GRD.NXNY);
+        support::open_slot_file(GRD.NXNY);
         SIM.LEVEL = c.level;
         SCL.LSOI = c.film;
         SIM.CURB = {{23.0, 23.0}};

@@ -17,6 +17,7 @@
 #include "poisson/boundary_values.h"
 #include "support/globals_guard.h"
 #include "support/hand_grid.h"
+#include "support/slot_file.h"
 
 namespace {
 
@@ -108,8 +109,7 @@ protected:
         SLTDEL();
         build_grid(lsoi);
         set_parameters(lsoi);
-        mark_slots_absent();
-        SLTOPN(GRD.NXNY);
+        support::open_slot_file(GRD.NXNY);
         psi.assign(GRD.NXNY, SENTINEL);
         cn.assign(GRD.NXNY, SENTINEL);
         cp.assign(GRD.NXNY, SENTINEL);

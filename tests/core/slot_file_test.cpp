@@ -12,6 +12,7 @@
 
 #include "core/slot_file.h"
 #include "support/temp_dir.h"
+#include "support/slot_file.h"
 
 namespace {
 
@@ -21,8 +22,7 @@ constexpr int M = 12;  // record length of the test file (double words)
 class SlotFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        mark_slots_absent();
-        SLTOPN(M);
+        support::open_slot_file(M);
     }
     void TearDown() override {
         SLTDEL();
@@ -132,8 +132,7 @@ TEST_F(SlotFile, RebuildRenumbersRecords) {
         held.push_back(a);
     }
     SLTDEL();
-    mark_slots_absent();
-    SLTOPN(M);
+    support::open_slot_file(M);
     for (int k = 4; k >= 0; --k) SLTPUT(view(held[k]), KSLOT(kept[k]), M);
 
     for (int k = 0; k < 5; ++k) {
@@ -152,8 +151,7 @@ TEST_F(SlotFile, RebuildRenumbersRecords) {
 // keep what was stored after SLTDEL and SLTOPN of a new file.
 TEST(SlotFileScratch, LeavesNothingInTheTemporaryDirectory) {
     support::ScopedTmpdir tmp;
-    mark_slots_absent();
-    SLTOPN(M);
+    support::open_slot_file(M);
     EXPECT_TRUE(tmp.empty());
     auto a = tagged(1, M);
     SLTPUT(view(a), KSLOT(SCN), M);

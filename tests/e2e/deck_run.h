@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include "support/listing.h"
+
 namespace e2e {
 
 namespace fs = std::filesystem;
@@ -20,12 +22,7 @@ struct DeckRun {
     std::string out, listing, reference;
 };
 
-inline std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using support::read_file;
 
 // Runs the program on examples/STEM.deck, or on DECK in its place when given,
 // in a fresh directory of its own.

@@ -18,18 +18,15 @@
 #include <string>
 #include <vector>
 
+#include "support/listing.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 const fs::path kSource = KALOTRA_SOURCE_DIR;
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using support::read_file;
 
 // The stored digests, by output file name.
 std::map<std::string, std::string> stored_digests() {

@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "support/listing.h"
+
 namespace e2e {
 
 namespace fs = std::filesystem;
@@ -24,12 +26,7 @@ struct Outcome {
     std::string out, err;
 };
 
-inline std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using support::read_file;
 
 inline void write_file(const fs::path& p, const std::string& text) {
     std::ofstream(p, std::ios::binary) << text;

@@ -9,12 +9,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/listing.h"
+#include "e2e/masked_text.h"
 
 namespace fs = std::filesystem;
 
@@ -121,13 +121,6 @@ const Device kDevices[] = {
 
 class RampSweep : public ::testing::TestWithParam<Device> {};
 
-// A report with its date stamps and elapsed seconds blanked out.
-std::string masked(const std::string& text) {
-    static const std::regex date(R"(\d\d/\d\d/\d\d  \d\d\.\d\d\.\d\d)");
-    static const std::regex seconds(R"((^|\n) *\d+\.\d{3}( |\n))");
-    return std::regex_replace(std::regex_replace(text, date, "DATE"), seconds, "$1T$2");
-}
-
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(ShortChannels, RampSweep, ::testing::ValuesIn(kDevices),
@@ -209,8 +202,8 @@ TEST(Ramp, ConvergedDeckKeepsItsReports) {
         const std::string deck = read_file(examples / (std::string(stem) + ".deck"));
         const Outcome plain = run(deck, ""), ramp = run(deck, "--ramp");
         ASSERT_FALSE(bias_points(plain.listing).empty());
-        EXPECT_EQ(masked(ramp.listing), masked(plain.listing));
-        EXPECT_EQ(masked(ramp.reference), masked(plain.reference));
+        EXPECT_EQ(e2e::masked(ramp.listing), e2e::masked(plain.listing));
+        EXPECT_EQ(e2e::masked(ramp.reference), e2e::masked(plain.reference));
         EXPECT_EQ(ramp.err, "");
     }
 }

@@ -13,13 +13,13 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "e2e/program_run.h"
 #include "support/full_device.h"
+#include "e2e/masked_text.h"
 
 namespace {
 
@@ -317,13 +317,6 @@ TEST_F(Program, OutputsAreNeverLostOrMixedUp) {
     EXPECT_TRUE(is_char_device("/dev/null")) << "/dev/null was replaced";
 }
 
-// The reports without what changes from run to run: the date stamp and the elapsed seconds.
-std::string without_clock(const std::string& report) {
-    static const std::regex stamp(R"(\d\d/\d\d/\d\d  \d\d\.\d\d\.\d\d)");
-    static const std::regex seconds(R"((^|\n) +-?\d+\.\d{3} )");
-    return std::regex_replace(std::regex_replace(report, stamp, "STAMP"), seconds, "$1 SECONDS ");
-}
-
 TEST_F(Program, TwoRunsOnTheSameOutputs) {
     const std::string sweep =
         "TWO RUNS\n"
@@ -361,7 +354,7 @@ TEST_F(Program, TwoRunsOnTheSameOutputs) {
     EXPECT_EQ(second.out, "");
     EXPECT_EQ(second.err, "kalotra: listing out/x.lis is being written by another run\n");
     for (const char* report : {"x.lis", "x.ref"})
-        EXPECT_EQ(without_clock(read_file(dir / "out" / report)),
-                  without_clock(read_file(dir / "solo" / report)))
+        EXPECT_EQ(e2e::masked(read_file(dir / "out" / report)),
+                  e2e::masked(read_file(dir / "solo" / report)))
             << report;
 }

@@ -17,17 +17,13 @@
 #include "exports/number_text.h"
 #include "run/output_files.h"
 #include "support/temp_dir.h"
+#include "support/listing.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using support::read_file;
 
 PointSummary avalanche_point() {
     PointSummary p;

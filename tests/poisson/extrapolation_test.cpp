@@ -15,6 +15,7 @@
 #include "core/slot_file.h"
 #include "poisson/extrapolation.h"
 #include "support/globals_guard.h"
+#include "support/slot_file.h"
 
 namespace {
 
@@ -36,8 +37,7 @@ protected:
         GRD.NXNY = NXNY;
         LIM.EPSM = std::ldexp(1.0, -52);
         SIM.NHIST = SIM.KHIST = 0;
-        mark_slots_absent();
-        SLTOPN(NXNY);
+        support::open_slot_file(NXNY);
         Vec psi0 = random_vector(1.0);
         SLTPUT(view(psi0), KSLOT(SPSI), NXNY);
     }

@@ -25,6 +25,7 @@
 #include "poisson/newton_step.h"
 #include "poisson/poisson_coefficients.h"
 #include "support/globals_guard.h"
+#include "support/slot_file.h"
 
 namespace {
 
@@ -67,8 +68,7 @@ protected:
         auto span = [](int start, int count) { return Arr1<double>(WORK + (start - 1), count); };
         CONCNT(S(2), S(3), span(IPTR(1), second_vector), span(IPTR(1) + second_vector, GRD.NXNY),
                span(IPTR(4), two_d), span(IPTR(4) + two_d, two_d), span(IPTR(4) + 2 * two_d, two_d));
-        mark_slots_absent();
-        SLTOPN(GRD.NXNY);
+        support::open_slot_file(GRD.NXNY);
         slot_store(SDON, on_silicon(S(2)));
         slot_store(SACC, on_silicon(S(3)));
         INIT(S(1), S(2), S(3), S(4));

@@ -17,6 +17,7 @@
 #include "poisson/poisson_coefficients.h"
 #include "support/globals_guard.h"
 #include "support/hand_grid.h"
+#include "support/slot_file.h"
 
 namespace {
 
@@ -78,8 +79,7 @@ protected:
     void build(bool soi) {
         set_grid(soi);
         if (open_) SLTDEL();
-        mark_slots_absent();
-        SLTOPN(GRD.NXNY);
+        support::open_slot_file(GRD.NXNY);
         open_ = true;
         System s;
         COEPOI(view(s.diag), view(s.cx), view(s.cy), view(s.area));

@@ -33,12 +33,7 @@ def capacity_report(path):
 def printed(value, digits):
     """Whether a listing value printed with `digits` significant digits (E) is the
     rounding of `full`: within half a unit of its last digit."""
-    def check(full):
-        if value == 0.0:
-            return full == 0.0
-        unit = 10.0 ** (math.floor(math.log10(abs(value))) - digits + 1)
-        return abs(full - value) <= 0.5 * unit * (1 + 1e-9)
-    return check
+    return lambda full: abs(full - value) <= half_unit(value, digits) * (1 + 1e-9)
 
 
 class TableAgainstReports(unittest.TestCase):
