@@ -75,7 +75,7 @@ double outflow(Arr1<double> N, Arr1<double> W, Arr1<double> E, Arr1<double> S, i
 }
 
 // Source term U = recombination - generation in U with its derivative in Q
-// (levels 4 and 5). Q receives the other carrier's density first; G is work.
+// (avalanche and HOT levels). Q receives the other carrier's density first; G is work.
 void source_terms(Arr1<double> U, Arr1<double> Q, Arr1<double> C, Arr1<double> G, short KC) {
     const int NPSI = GRD.NPSI;
     SLTGET(Q, KSLOT(SCN + (2 - KC)), static_cast<short>(NPSI));

@@ -151,7 +151,7 @@ void capacitance_report() {
     }
 }
 
-// The quantity whose iteration diverged at stop code 2 to 5, else empty.
+// The quantity whose iteration diverged at a stop of the iteration, else empty.
 std::string_view diverging_quantity(StopCode code) {
     switch (code) {
         case StopCode::CycleLimit: case StopCode::AvalancheRunaway: return "DRAIN CURRENT";
