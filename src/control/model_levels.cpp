@@ -150,8 +150,8 @@ void write_grid_summary() {
 }
 
 void compute_grid_doping() {
-    const int second_vector = std::max<int>(MAXLINES, GRD.NX);
-    const int two_d = MAXLINES * MAXLINES;
+    const int second_vector = std::max<int>(UNREFINED_LINES, GRD.NX);
+    const int two_d = UNREFINED_LINES * UNREFINED_LINES;  // a block of the doping file
     CONCNT(work_section(2), work_section(3), work_span(IPTR(1), second_vector),
            work_span(IPTR(1) + second_vector, GRD.NXNY), work_span(IPTR(4), two_d),
            work_span(IPTR(4) + two_d, two_d), work_span(IPTR(4) + 2 * two_d, two_d));

@@ -32,8 +32,9 @@ namespace {
 // Grid weights from the net doping in section 5 and the adaption of the grid
 // to them; true when the grid was left unchanged.
 bool grid_accepted_for_doping() {
-    Arr1<double> WFX = work_span(IPTR(4), MAXLINES - 1);
-    Arr1<double> WFY = work_span(IPTR(4) + (MAXLINES - 1), MAXLINES - 1);
+    const int room = grid_line_capacity() - 1;  // intervals the adaption may make
+    Arr1<double> WFX = work_span(IPTR(4), room);
+    Arr1<double> WFY = work_span(IPTR(4) + room, room);
     BWFDOP(work_section(5), WFX, WFY, work_section(6));
     bool done = false;
     CHECK(WFX, WFY, done);
