@@ -59,7 +59,7 @@ void write_fields(const PointSummary& p) {
 void point_ends() {
     const PointSummary p = summarize_bias_point(++state->points);
     if (state->table) state->table->write_row(p);
-    if (state->settings.field_dir && SIM.IERR == STOP_NONE) write_fields(p);
+    if (state->settings.field_dir && SIM.IERR == StopCode::None) write_fields(p);
     if (state->settings.progress) {
         const std::chrono::duration<double, std::milli> ms =
             std::chrono::steady_clock::now() - state->started;
