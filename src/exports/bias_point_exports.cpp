@@ -42,6 +42,7 @@ void add_capacitance_columns() {
 
 void point_begins() {
     if (state->points == 0 && state->table && PAR.BI.capacitance) add_capacitance_columns();
+    if (state->points == 0 && state->table) state->table->set_sweep(deck_bias_sweep());
     state->started = std::chrono::steady_clock::now();
 }
 
