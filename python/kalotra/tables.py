@@ -12,9 +12,14 @@ CURRENT_COLUMNS = ("ID_HOT_A", "ID_AVL_A", "ID_2D_A", "ID_1D_A")
 def _column(name, cells):
     if name in TEXT_COLUMNS:
         return np.array(cells, dtype=object)
-    if name in INTEGER_COLUMNS:
+    if name in INTEGER_COLUMNS and "" not in cells:
         return np.array([int(c) for c in cells], dtype=int)
-    return np.array([float(c) if c != "" else np.nan for c in cells], dtype=float)
+    try:
+        return np.array([float(c) if c != "" else np.nan for c in cells], dtype=float)
+    except ValueError:
+        if name in INTEGER_COLUMNS or name in CURRENT_COLUMNS:
+            raise
+        return np.array(cells, dtype=object)  # the case and text parameters of a sweep's table
 
 
 def read_csv(path, frame=None):
