@@ -14,16 +14,13 @@ import numpy as np
 
 from kalotra.listing import RunFacts, read_run_facts
 from kalotra.result_file import read_result
-from kalotra.sweep_cases import SweepError, load_sweep
-from kalotra.tables import drain_current, read_csv
+from kalotra.tables import SWEEP_LEAD, SWEEP_STATUS, drain_current, is_sweep_table, read_csv, read_sweep_csv
 
 if TYPE_CHECKING:
     from matplotlib.axes import Axes
     from matplotlib.figure import Figure
 
 PathLike = Union[str, Path]
-VOLTAGES = ("UG_V", "UD_V", "UB_V")
-SWEEP_LEAD = "case"  # first column of a sweep's table, then the parameters up to exit_status
 SI_PREFIXES = ((1.0, ""), (1e-3, "m"), (1e-6, "µ"), (1e-9, "n"), (1e-12, "p"), (1e-15, "f"), (1e-18, "a"))
 STOPPED_LABEL = "stopped point"
 
@@ -83,29 +80,23 @@ class Sweep(NamedTuple):
 def _sweep_parameters(table):
     """The parameter names of a sweep's table: its columns between case and exit_status."""
     names = list(table)
-    if SWEEP_LEAD not in names or "exit_status" not in names:
+    if SWEEP_LEAD not in names:
         return []
-    return names[names.index(SWEEP_LEAD) + 1:names.index("exit_status")]
+    return names[names.index(SWEEP_LEAD) + 1:names.index(SWEEP_STATUS)]
 
 
 def _cases(csv_path, table, cases):
     """{case: (label, listing)}: for a single run one case '' with the listing
-    beside STEM.csv; for a sweep's table its cases as cases.csv beside it lists
-    them (their parameters as written there), else as the table holds them."""
+    beside STEM.csv; for a sweep's table each case labelled with its parameters
+    and the listing in its folder beside the table."""
     if SWEEP_LEAD not in table:
         return {"": ("", csv_path.with_suffix(".lis"))}
-    try:
-        _, listed = load_sweep(csv_path.parent)
-        known = {c.name: (" ".join(f"{k}={v}" for k, v in c.values.items()), c.output(".lis")) for c in listed}
-    except SweepError:
-        known = {}
     params = _sweep_parameters(table)
     out = {}
     for k, case in enumerate(cases):
         if case not in out:
-            fallback = " ".join(f"{p}={table[p][k]:g}" if isinstance(table[p][k], float) else f"{p}={table[p][k]}"
-                                for p in params)
-            out[case] = known.get(case, (fallback, csv_path.parent / case / "missing.lis"))
+            listings = sorted((csv_path.parent / case).glob("*.lis"))
+            out[case] = (" ".join(f"{p}={table[p][k]}" for p in params), listings[0] if listings else None)
     return out
 
 
@@ -113,17 +104,14 @@ def read_sweep(csv_path: PathLike) -> Sweep:
     """Reads STEM.csv or a sweep's sweep.csv for the plots; rows of a sweep's
     table without a bias point (a refused or failed case) are left out."""
     csv_path = Path(csv_path)
-    raw = read_csv(csv_path)
-    table = {name: np.asarray(raw[name]) for name in raw}
-    if "point" not in table or "status" not in table:
-        raise ValueError(f"{csv_path}: not a table of bias points (no point and status columns)")
+    table = read_sweep_csv(csv_path) if is_sweep_table(csv_path) else read_csv(csv_path)
     rows = np.isfinite(np.asarray(table["point"], dtype=float))
     table = {name: values[rows] for name, values in table.items()}
     cases = np.asarray(table[SWEEP_LEAD], dtype=str) if SWEEP_LEAD in table else np.full(rows.sum(), "")
     status = np.asarray(table["status"], dtype=float)
     listed = _cases(csv_path, table, cases)
     labels = {case: label for case, (label, _) in listed.items()}
-    facts = {case: read_run_facts(listing) for case, (_, listing) in listed.items()}
+    facts = {case: read_run_facts(listing) if listing else None for case, (_, listing) in listed.items()}
     return Sweep(table, csv_path, drain_current(table), status != 0, cases, labels, facts)
 
 
