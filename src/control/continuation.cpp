@@ -83,10 +83,10 @@ void restore_state() {
 // Raises the continuation parameter of the kept state to 1: STEP(t) solves at
 // t from the kept state and tells whether it converged. A converged step is
 // kept and the next one doubled, a failed one undone and halved. Returns the
-// stop code of the last failure when the step fell below the floor, 0 at t = 1.
-short continue_in_steps(double first, bool (*STEP)(double)) {
+// stop code of the last failure when the step fell below the floor, StopCode::None at t = 1.
+StopCode continue_in_steps(double first, bool (*STEP)(double)) {
     double step = first;
-    short failure = 0;
+    StopCode failure = StopCode::None;
     while (kept.scale < 1.0) {
         const double t = std::min(1.0, kept.scale + step);
         if (STEP(t)) {
@@ -99,7 +99,7 @@ short continue_in_steps(double first, bool (*STEP)(double)) {
         step /= 2.0;
         if (step < STEP_FLOOR) return failure;
     }
-    return 0;
+    return StopCode::None;
 }
 
 // ---- Generation rate ----
@@ -109,11 +109,11 @@ short continue_in_steps(double first, bool (*STEP)(double)) {
 bool generation_step(double s) {
     SIM.GSCALE = s;
     SIM.RAMPID = kept.CURD(1) - kept.CURD(2);
-    SIM.IERR = STOP_NONE;
-    SIM.LEVEL = 4;
+    SIM.IERR = StopCode::None;
+    SIM.LEVEL = ModelLevel::Avalanche;
     SIM.ITER = 0;
     SUB02I(false, false, 2);
-    const bool converged = SIM.IERR == STOP_NONE;
+    const bool converged = SIM.IERR == StopCode::None;
     write_ramp_line("GEN", s, SIM.ITER, converged, drain_current() * SCL.I0);
     return converged;
 }
@@ -183,11 +183,11 @@ bool voltage_step(double t) {
     set_voltages({mix(from.UD, to.UD), mix(from.UG, to.UG), mix(from.UB, to.UB),
                   mix(from.UGEFF, to.UGEFF)});
     set_boundary_values();
-    SIM.IERR = STOP_NONE;
-    SIM.LEVEL = 3;
+    SIM.IERR = StopCode::None;
+    SIM.LEVEL = ModelLevel::TwoD;
     SIM.ITER = 0;
     SUB02I(false, true, 1);
-    const bool converged = SIM.IERR == STOP_NONE;
+    const bool converged = SIM.IERR == StopCode::None;
     const auto [what, volts] = stepped_voltage(t);
     write_ramp_line(what, volts, SIM.ITER, converged, drain_current() * SCL.I0);
     return converged;
@@ -209,11 +209,11 @@ void save_avalanche_start() {
 void SUB02R() {
     write_records(CH_REFERENCE, "(/11X,'CONTINUATION OF THE AVALANCHE LEVEL FROM THE 2-D SOLUTION')");
     restore_state();
-    const short failure = continue_in_steps(0.5, generation_step);
+    const StopCode failure = continue_in_steps(0.5, generation_step);
     SIM.GSCALE = 1.0;
     SIM.RAMPID = 0.0;
     SIM.IERR = failure;
-    if (failure != 0)
+    if (failure != StopCode::None)
         write_records(CH_REFERENCE, "(11X,'CONTINUATION STOPPED AT ',A3,' =',F9.5)",
                       {"GEN", kept.scale});
 }
@@ -239,10 +239,10 @@ void SUB02V() {
     restore_last_point();
     kept = State{};
     save_state(0.0);
-    const short failure = continue_in_steps(1.0, voltage_step);
+    const StopCode failure = continue_in_steps(1.0, voltage_step);
     set_voltages(to);
     SIM.IERR = failure;
-    if (failure == 0) {
+    if (failure == StopCode::None) {
         SIM.CURD2D = SIM.CURD(1);
     } else {
         const auto [what, volts] = stepped_voltage(kept.scale);

@@ -106,7 +106,7 @@ void BNDVAL(Arr1<double> PSI, Arr1<double> CN, Arr1<double> CP, Arr1<double> CNE
     if (!SCL.LSOI) {
         for (int i = 1; i <= GRD.NX; ++i)
             psi(i, GRD.JBOT) = PAR.BI.UB.v - std::log(cp(i, GRD.NYSI) / PAR.OP.IN.v);
-        if (PAR.OP.RB.v != 0.0 && PAR.OP.MO.v >= 4) bulk_resistance_correction(psi);
+        if (PAR.OP.RB.v != 0.0 && has_bulk_current(requested_level())) bulk_resistance_correction(psi);
     }
     slot_store(SPSI, on_nodes(PSI));
 }

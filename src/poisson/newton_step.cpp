@@ -38,7 +38,7 @@ void approach_drop(double& V, double& V0, double target) {
 
 // The bulk resistance acts on the substrate contact of a bulk device at the
 // levels that compute the bulk current.
-bool bulk_drop_active() { return PAR.OP.RB.v != 0.0 && SIM.LEVEL >= 4 && !SCL.LSOI; }
+bool bulk_drop_active() { return PAR.OP.RB.v != 0.0 && has_bulk_current(SIM.LEVEL) && !SCL.LSOI; }
 
 // The drop over the bulk resistance from the last current evaluation, -I_B R_B.
 double bulk_drop() { return -(SIM.CURB(1) - SIM.CURB(2)) * PAR.OP.RB.v; }
@@ -227,7 +227,7 @@ void EQPOI(Arr1<double> PSI, Arr1<double> W2, Arr1<double> W3, Arr1<double> W4,
            NX, NLAST - 1, KIT);
     apply_update(PSI, W7, NX + 1, NX * NLAST);
 
-    const bool film_avalanche = SCL.LSOI && SIM.LEVEL == 4;
+    const bool film_avalanche = SCL.LSOI && SIM.LEVEL == ModelLevel::Avalanche;
     if (resistance_change() <= tol && !film_avalanche &&
         std::max({SIM.CNRMIN, SIM.CNRMAJ, SIM.DPSMAX}) < 0.98) {
         for (int k = 1; k <= NX; ++k) W7(k) = 0.0;

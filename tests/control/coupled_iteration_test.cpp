@@ -51,7 +51,7 @@ TEST_F(IterationLog, HeaderHasABulkColumnOnlyAtTheAvalancheLevelsOfABulkDevice) 
     };
     for (const Case& c : cases) {
         restart();
-        SIM.LEVEL = c.level;
+        SIM.LEVEL = static_cast<ModelLevel>(c.level);
         SCL.LSOI = c.lsoi;
         write_iteration_header();
         EXPECT_EQ(lines_of(reference.str()), (std::vector<std::string>{"", c.header})) << c.what;
@@ -78,7 +78,7 @@ TEST_F(IterationLog, LineShowsNormsSolverCountAndCurrents) {
     };
     for (const Case& c : cases) {
         restart();
-        SIM.LEVEL = c.level;
+        SIM.LEVEL = static_cast<ModelLevel>(c.level);
         SIM.NHIST = c.nhist;
         SIM.DPSMAX = c.dpsmax;
         write_iteration_line(c.kit);

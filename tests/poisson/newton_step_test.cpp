@@ -72,9 +72,9 @@ protected:
         slot_store(SDON, on_silicon(S(2)));
         slot_store(SACC, on_silicon(S(3)));
         INIT(S(1), S(2), S(3), S(4));
-        ASSERT_EQ(SIM.IERR, 0);
+        ASSERT_EQ(SIM.IERR, StopCode::None);
         cnet.assign(S(4).data(), S(4).data() + GRD.NPSI);
-        SIM.LEVEL = 3;
+        SIM.LEVEL = ModelLevel::TwoD;
         SIM.NYC = GRD.NYSI;
         SIM.NPC = static_cast<short>(GRD.NPSI);
         COEPOI(S(6), S(7), S(8), S(9));
