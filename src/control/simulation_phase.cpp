@@ -29,13 +29,14 @@
 
 namespace {
 
-// Grid weights from the net doping in section 5 and the adaption of the grid
-// to them; true when the grid was left unchanged.
+// Grid weights from the net doping and the adaption of the grid to them; true
+// when the grid was left unchanged.
 bool grid_accepted_for_doping() {
     const int room = grid_line_capacity() - 1;  // intervals the adaption may make
-    Arr1<double> WFX = work_span(IPTR(4), room);
-    Arr1<double> WFY = work_span(IPTR(4) + room, room);
-    BWFDOP(work_section(5), WFX, WFY, work_section(6));
+    DopingSections d = doping_sections();
+    Arr1<double> WFX = d.high_scratch.head(room);
+    Arr1<double> WFY = d.high_scratch.from(room + 1).head(room);
+    BWFDOP(d.net_doping, WFX, WFY, d.weights);
     bool done = false;
     CHECK(WFX, WFY, done);
     return done;
@@ -43,14 +44,15 @@ bool grid_accepted_for_doping() {
 
 // Series-resistance estimates of a bias point from the currents of the previous one.
 void estimate_series_corrections() {
-    SIM.DVD0 = SIM.DVD;
-    SIM.DVS0 = SIM.DVS;
-    SIM.DVB0 = SIM.DVB;
-    SIM.DVS = -(SIM.CURB(2) - SIM.CURB(1) - SIM.CURD(1) + SIM.CURD(2)) * PAR.OP.RS.v;
-    SIM.DVD = (SIM.CURD(2) - SIM.CURD(1)) * PAR.OP.RD.v;
-    SIM.DVB = (SIM.CURB(2) - SIM.CURB(1)) * PAR.OP.RB.v;
-    SIM.TVB0 = SIM.DVB;
-    SIM.GVB = 0.0;
+    SeriesCorrections& c = SIM.corrections;
+    c.DVD0 = c.DVD;
+    c.DVS0 = c.DVS;
+    c.DVB0 = c.DVB;
+    c.DVS = -(SIM.CURB(2) - SIM.CURB(1) - SIM.CURD(1) + SIM.CURD(2)) * PAR.OP.RS.v;
+    c.DVD = (SIM.CURD(2) - SIM.CURD(1)) * PAR.OP.RD.v;
+    c.DVB = (SIM.CURB(2) - SIM.CURB(1)) * PAR.OP.RB.v;
+    c.TVB0 = c.DVB;
+    c.GVB = 0.0;
 }
 
 // The three step counters of the sweep, kept from one bias point to the next.
@@ -128,14 +130,16 @@ void SUB02A() {
         if (SIM.IERR == StopCode::None && !(PAR.PR.NB.v > 0.0 && std::isfinite(PAR.PR.NB.v)))
             SIM.IERR = StopCode::NotFiniteInput;
         if (SIM.IERR != StopCode::None) break;
-        CCNET(work_section(5), work_section(2), work_section(3));
+        DopingSections d = doping_sections();
+        CCNET(d.net_doping, d.donors, d.acceptors);
         if (grid_accepted_for_doping()) break;
     }
     flush_channels();  // the initial processing is reported before the slot file exists
     mark_slots_absent();
     SLTOPN(GRD.NXNY);
-    slot_store(SDON, on_silicon(work_section(2)));
-    slot_store(SACC, on_silicon(work_section(3)));
+    DopingSections d = doping_sections();
+    slot_store(SDON, on_silicon(d.donors));
+    slot_store(SACC, on_silicon(d.acceptors));
 }
 
 void SUB02() {
