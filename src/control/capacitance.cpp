@@ -43,12 +43,12 @@ void raise_contact(int C, double H) {
 // the carrier temperatures of the last level stay as they are.
 void resolve() {
     SIM.ITER = 0;
-    if (SIM.LEVEL >= 4) {
-        SIM.LEVEL = 4;
+    if (has_avalanche(SIM.LEVEL)) {
+        SIM.LEVEL = ModelLevel::Avalanche;
         SUB02I(false, false, 2);
         return;
     }
-    if (SIM.LEVEL == 2) SIM.LEVEL = 1;  // the threshold search has ended
+    if (is_threshold_search(SIM.LEVEL)) SIM.LEVEL = ModelLevel::OneD;  // the threshold search has ended
     SUB02I(false, false, 1);
 }
 
@@ -111,7 +111,7 @@ bool capacitance_column(int J, double DV, const Vec1<double, 4>& Q0, Arr2<double
     write_progress_line(std::string("ITERATION FOR CAPACITANCE, CONTACT ") + kContactName[J - 1]);
     raise_contact(J, PAR.DE.C.v * DV / SCL.UT);  // the step in the mirrored frame
     resolve();
-    if (SIM.IERR != STOP_NONE) {
+    if (SIM.IERR != StopCode::None) {
         write_records(CH_REFERENCE, "(10X,A)", {"*** NO CONVERGENCE: CAPACITANCE LEFT ZERO"});
         return false;
     }
@@ -200,7 +200,7 @@ double capacitance_step() {
 void SUB02G() {
     for (int k = 1; k <= 16; ++k) SIM.CAPMAT(k) = 0.0;
     for (int j = 1; j <= 4; ++j) SIM.CAPCOL(j) = false;
-    if (SIM.IERR != STOP_NONE) return;
+    if (SIM.IERR != StopCode::None) return;
     const double dv = capacitance_step();
     Vec1<double, 4> q0;
     QCONT(q0);
