@@ -44,6 +44,7 @@ void SUB02G() {
     for (int j = 1; j <= 4; ++j) {
         SIM.CAPCOL(j) = column_wanted(j);
         for (int i = 1; i <= 4; ++i) {
+            if (SCL.LSOI && (i == CBULK || j == CBULK)) continue;  // no substrate contact
             const double c = (i == j ? 1.0 : -1.0) * DQ[i - 1][j - 1];
             SIM.CAPMAT(i + 4 * (j - 1)) = c / SCL.I0;
             SIM.CONDMAT(i + 4 * (j - 1)) = G[i - 1][j - 1];

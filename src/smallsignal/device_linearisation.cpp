@@ -307,7 +307,7 @@ void poisson_rows(const DevicePoint& d, Assembly& a) {
         for (int i = 1; i <= NX; ++i) {
             const int k = i + (j - 1) * NX, row = col_psi(k);
             if (fixed_potential(i, j)) {
-                a.F[static_cast<std::size_t>(row)] = 0.0;
+                a.F[static_cast<std::size_t>(row)] = d.psi[static_cast<std::size_t>(k - 1)] - d.psi0[static_cast<std::size_t>(k - 1)];
                 a.add(row, row, 1.0);
                 continue;
             }
@@ -369,6 +369,7 @@ void continuity_rows(const DevicePoint& d, int c, const MobilitySlopes* slopes, 
         const std::size_t q = static_cast<std::size_t>(m - 1);
         F[static_cast<std::size_t>(row)] = 0.0;
         if (fixed_density(m)) {
+            F[static_cast<std::size_t>(row)] = C[q] - (c == 1 ? d.n0 : d.p0)[q];
             a.add(row, row, 1.0);
             continue;
         }
@@ -557,6 +558,9 @@ DevicePoint load_device_point() {
     d.psi = load(SPSI, NXNY);
     d.n = load(SCN, NPSI);
     d.p = load(SCP, NPSI);
+    d.psi0 = d.psi;
+    d.n0 = d.n;
+    d.p0 = d.p;
     d.cx = load(SCX, NXNY);
     d.cy = load(SCY, NXNY);
     Vec a(static_cast<std::size_t>(NPC + NPOX));

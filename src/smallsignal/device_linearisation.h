@@ -28,6 +28,7 @@ struct DevicePoint {
     int level = 0;                     // model level the point ended at
     bool holes_move = false;           // the other carriers have their continuity equation (levels 4, 5)
     std::vector<double> psi, n, p;     // the unknowns (0-based storage)
+    std::vector<double> psi0, n0, p0;  // the converged state: the values of the fixed nodes
     std::vector<double> cx, cy;        // Poisson couplings (NXNY)
     std::vector<double> gx, gy, area;  // continuity link factors and box areas (NPC)
     std::vector<double> tn, tp;        // frozen carrier temperatures (NPC), empty when absent
