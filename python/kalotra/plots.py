@@ -69,7 +69,7 @@ def plot_sweep(csv_path, output):
     gate and bulk voltage) when the drain is stepped, else Id-Vg on linear and
     logarithmic axes (one curve per drain and bulk voltage) when the gate is.
     Returns the figure."""
-    table = read_csv(csv_path, frame=False)
+    table = read_csv(csv_path)
     plt = _pyplot()
     current = drain_current(table)
     parts = _gate_capacitances(table)

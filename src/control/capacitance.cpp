@@ -34,7 +34,7 @@ void report_failure(const std::string& why) {
 void SUB02G() {
     for (int k = 1; k <= 16; ++k) SIM.CAPMAT(k) = SIM.CONDMAT(k) = 0.0;
     for (int j = 1; j <= 4; ++j) SIM.CAPCOL(j) = false;
-    if (SIM.IERR != STOP_NONE) return;
+    if (SIM.IERR != StopCode::None) return;
     SmallSignal ss;
     ContactMatrix G, DQ;
     if (!ss.low_frequency(G, DQ)) {

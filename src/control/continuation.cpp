@@ -30,21 +30,14 @@ struct State {
     int psi = -1, cn = -1, cp = -1, gen = -1;  // record numbers, -1 before the first save
     bool generation = false;                   // a generation rate belongs to the state
     Vec1<double, 2> CURD{}, CURB{};
-    double DVD = 0.0, DVS = 0.0, DVD0 = 0.0, DVS0 = 0.0;
-    double DVB = 0.0, DVB0 = 0.0, TVB0 = 0.0, GVB = 0.0;
+    SeriesCorrections corrections;
     double scale = 0.0;                        // continuation parameter of the state, 0 .. 1
 };
 State kept;
 
-// The terminal currents and series-resistance corrections (bulk included) of a
-// kept state and of the run.
-auto scalars(State& s) {
-    return std::tie(s.CURD, s.CURB, s.DVD, s.DVS, s.DVD0, s.DVS0, s.DVB, s.DVB0, s.TVB0, s.GVB);
-}
-auto run_scalars() {
-    return std::tie(SIM.CURD, SIM.CURB, SIM.DVD, SIM.DVS, SIM.DVD0, SIM.DVS0, SIM.DVB, SIM.DVB0,
-                    SIM.TVB0, SIM.GVB);
-}
+// The terminal currents and series-resistance corrections of a kept state and of the run.
+auto scalars(State& s) { return std::tie(s.CURD, s.CURB, s.corrections); }
+auto run_scalars() { return std::tie(SIM.CURD, SIM.CURB, SIM.corrections); }
 
 // Copies N elements from record FROM to record TO through section 2.
 void copy_record(int FROM, int& TO, int N) {
@@ -83,10 +76,10 @@ void restore_state() {
 // Raises the continuation parameter of the kept state to 1: STEP(t) solves at
 // t from the kept state and tells whether it converged. A converged step is
 // kept and the next one doubled, a failed one undone and halved. Returns the
-// stop code of the last failure when the step fell below the floor, 0 at t = 1.
-short continue_in_steps(double first, bool (*STEP)(double)) {
+// stop code of the last failure when the step fell below the floor, StopCode::None at t = 1.
+StopCode continue_in_steps(double first, bool (*STEP)(double)) {
     double step = first;
-    short failure = 0;
+    StopCode failure = StopCode::None;
     while (kept.scale < 1.0) {
         const double t = std::min(1.0, kept.scale + step);
         if (STEP(t)) {
@@ -99,7 +92,7 @@ short continue_in_steps(double first, bool (*STEP)(double)) {
         step /= 2.0;
         if (step < STEP_FLOOR) return failure;
     }
-    return 0;
+    return StopCode::None;
 }
 
 // ---- Generation rate ----
@@ -109,11 +102,11 @@ short continue_in_steps(double first, bool (*STEP)(double)) {
 bool generation_step(double s) {
     SIM.GSCALE = s;
     SIM.RAMPID = kept.CURD(1) - kept.CURD(2);
-    SIM.IERR = STOP_NONE;
-    SIM.LEVEL = 4;
+    SIM.IERR = StopCode::None;
+    SIM.LEVEL = ModelLevel::Avalanche;
     SIM.ITER = 0;
     SUB02I(false, false, 2);
-    const bool converged = SIM.IERR == STOP_NONE;
+    const bool converged = SIM.IERR == StopCode::None;
     write_ramp_line("GEN", s, SIM.ITER, converged, drain_current() * SCL.I0);
     return converged;
 }
@@ -138,8 +131,8 @@ Voltages from, to;
 // The scalars that belong to a solution on its grid: terminal currents,
 // series-resistance corrections, junctions and rows of the carrier equations.
 auto point_scalars(SimState& s) {
-    return std::tie(s.CURD, s.CURB, s.DVD, s.DVS, s.DVD0, s.DVS0, s.DVB, s.DVB0, s.TVB0, s.GVB,
-                    s.XS, s.LXD, s.IXJS, s.IXJD, s.NJS, s.NJD, s.NYC, s.NPC, s.NPCNX);
+    return std::tie(s.CURD, s.CURB, s.corrections, s.XS, s.LXD, s.IXJS, s.IXJD, s.NJS, s.NJD,
+                    s.NYC, s.NPC, s.NPCNX);
 }
 
 // The arrays of the last point with the slots they come from and go to.
@@ -183,11 +176,11 @@ bool voltage_step(double t) {
     set_voltages({mix(from.UD, to.UD), mix(from.UG, to.UG), mix(from.UB, to.UB),
                   mix(from.UGEFF, to.UGEFF)});
     set_boundary_values();
-    SIM.IERR = STOP_NONE;
-    SIM.LEVEL = 3;
+    SIM.IERR = StopCode::None;
+    SIM.LEVEL = ModelLevel::TwoD;
     SIM.ITER = 0;
     SUB02I(false, true, 1);
-    const bool converged = SIM.IERR == STOP_NONE;
+    const bool converged = SIM.IERR == StopCode::None;
     const auto [what, volts] = stepped_voltage(t);
     write_ramp_line(what, volts, SIM.ITER, converged, drain_current() * SCL.I0);
     return converged;
@@ -209,11 +202,11 @@ void save_avalanche_start() {
 void SUB02R() {
     write_records(CH_REFERENCE, "(/11X,'CONTINUATION OF THE AVALANCHE LEVEL FROM THE 2-D SOLUTION')");
     restore_state();
-    const short failure = continue_in_steps(0.5, generation_step);
+    const StopCode failure = continue_in_steps(0.5, generation_step);
     SIM.GSCALE = 1.0;
     SIM.RAMPID = 0.0;
     SIM.IERR = failure;
-    if (failure != 0)
+    if (failure != StopCode::None)
         write_records(CH_REFERENCE, "(11X,'CONTINUATION STOPPED AT ',A3,' =',F9.5)",
                       {"GEN", kept.scale});
 }
@@ -239,10 +232,10 @@ void SUB02V() {
     restore_last_point();
     kept = State{};
     save_state(0.0);
-    const short failure = continue_in_steps(1.0, voltage_step);
+    const StopCode failure = continue_in_steps(1.0, voltage_step);
     set_voltages(to);
     SIM.IERR = failure;
-    if (failure == 0) {
+    if (failure == StopCode::None) {
         SIM.CURD2D = SIM.CURD(1);
     } else {
         const auto [what, volts] = stepped_voltage(kept.scale);

@@ -26,7 +26,7 @@ namespace {
 constexpr short MAXITER = 500;  // iterations of one call before it gives up
 
 // The log carries the bulk current at the avalanche levels of a bulk device.
-bool log_with_bulk() { return !SCL.LSOI && SIM.LEVEL >= 4; }
+bool log_with_bulk() { return !SCL.LSOI && has_bulk_current(SIM.LEVEL); }
 
 // The potential from the first silicon node on (section 1 from element NPOX + 1).
 Arr1<double> silicon_potential() { return work_section(1).from(GRD.NPOX + 1); }
@@ -159,10 +159,10 @@ void SUB02I(bool LCOMP, bool LCOEF, short KPASS) {
         ++SIM.ITER;
         ++SIM.POINTIT;
         update_coefficients(KPASS);
-        if (SIM.LEVEL == 5) {
+        if (has_temperatures(SIM.LEVEL)) {
             // Carrier temperatures updated: iterate at the avalanche level only if they moved.
             if (SIM.TCONV <= PAR.EN.T.v) return;
-            SIM.LEVEL = 4;
+            SIM.LEVEL = ModelLevel::Avalanche;
             SIM.NHIST = 0;
             SIM.KHIST = 0;
             SIM.TCONV = 2.0 * PAR.EN.T.v;
@@ -172,7 +172,7 @@ void SUB02I(bool LCOMP, bool LCOEF, short KPASS) {
         short KIT = 0;
         poisson_step(KIT, force);
         if (!measures_finite()) {  // stopped before a number that is none reaches the log
-            SIM.IERR = NOT_FINITE;
+            SIM.IERR = StopCode::NotFinite;
             return;
         }
         if (SIM.ITER != last_printed) {
@@ -180,16 +180,16 @@ void SUB02I(bool LCOMP, bool LCOEF, short KPASS) {
             last_printed = SIM.ITER;
         }
         if (SIM.ITER >= MAXITER) {
-            SIM.IERR = STOP_NO_CONVERGENCE;
+            SIM.IERR = StopCode::CycleLimit;
             return;
         }
         if (!iteration_converged()) continue;
         const bool quick = KSLOT(SGEN) != -1 && SIM.ITER <= last_converged + 2;
         last_converged = SIM.ITER;
-        if (SIM.LEVEL < 4) return;
+        if (!has_avalanche(SIM.LEVEL)) return;
         if (generated && quick) return;
         if (avalanche_runaway()) {
-            SIM.IERR = STOP_AVALANCHE_RUNAWAY;
+            SIM.IERR = StopCode::AvalancheRunaway;
             return;
         }
         update_generation();

@@ -102,10 +102,10 @@ bool prepare_adapted_grid() {
     compute_grid_doping();
     slot_store(SDON, on_silicon(work_section(2)));
     slot_store(SACC, on_silicon(work_section(3)));
-    if (SIM.IERR != STOP_NONE) return false;
+    if (SIM.IERR != StopCode::None) return false;
     CCNET(work_section(2), work_section(2), work_section(3));
     FIXJ(work_section(2));
-    if (SIM.IERR != STOP_NONE) return false;
+    if (SIM.IERR != StopCode::None) return false;
     Arr1<double> psi = work_section(1), cn = work_section(3), cp = work_section(4);
     Arr1<double> cnet = work_section(2);
     slot_load(SPSI, on_nodes(psi));
@@ -160,7 +160,7 @@ void compute_grid_doping() {
 void SUB02B() {
     const bool GR = PAR.OP.GR.v;
     write_progress_line("ITERATION FOR MODEL = 1-D");
-    SIM.LEVEL = 1;
+    SIM.LEVEL = ModelLevel::OneD;
     short adaptions = 0, checks = 0;
     double IPREV = 0.0;
     bool THDONE = true;  // no threshold step pending
@@ -168,7 +168,7 @@ void SUB02B() {
     bool solved = false;
     bool DONE = false;   // the grid has been accepted
     INIT(work_section(1), work_section(2), work_section(3), work_section(4));
-    if (SIM.IERR != STOP_NONE) return;
+    if (SIM.IERR != StopCode::None) return;
     for (;;) {
         // Grid check against the present solution, and adaption.
         if (adaptions > MAXADAPT || (GR && SIM.NBIAS != 0)) {
@@ -192,14 +192,14 @@ void SUB02B() {
             SIM.ITER = 0;
             SUB02I(false, true, 1);
             solved = true;
-            if (SIM.IERR == STOP_NO_CONVERGENCE) break;
+            if (SIM.IERR == StopCode::CycleLimit) break;
         }
         const bool adapted = (DONE && checks >= 2) || (GR && SIM.NBIAS != 0) ||
                              adaptions >= MAXADAPT;
         if (!adapted) continue;
-        if (PAR.OP.MO.v != 2) break;
+        if (!is_threshold_search(requested_level())) break;
         // Threshold search: one step of the gate voltage per converged solution.
-        SIM.LEVEL = 2;
+        SIM.LEVEL = ModelLevel::Threshold;
         adaptions = MAXADAPT + 1;
         THRES(IPREV, THDONE);
         if (THDONE) break;
@@ -214,7 +214,7 @@ void SUB02C() {
     SIM.NYC = GRD.NYSI;
     SIM.NPC = static_cast<short>(SIM.NYC * GRD.NX);
     SIM.NPCNX = static_cast<short>(SIM.NPC - GRD.NX);
-    SIM.LEVEL = 3;
+    SIM.LEVEL = ModelLevel::TwoD;
     SIM.ITER = 0;
     SUB02I(true, false, 1);
     SIM.CURD2D = SIM.CURD(1);
@@ -223,7 +223,7 @@ void SUB02C() {
 void SUB02D() {
     constexpr short MAXPASS = 20;  // carrier-temperature passes
     write_progress_line("ITERATION FOR MODEL = AVL");
-    SIM.LEVEL = 4;
+    SIM.LEVEL = ModelLevel::Avalanche;
     SIM.NTPASS = 0;
     SIM.ITER = 0;
     if (RUN.ramp) save_avalanche_start();
@@ -234,13 +234,13 @@ void SUB02D() {
             SIM.IDAVL = SIM.CURD(1) - SIM.CURD(2);
             SIM.IBAVL = SIM.CURB(1) - SIM.CURB(2);
         }
-        if (SIM.IERR != STOP_NONE || PAR.OP.MO.v == 4) return;
+        if (SIM.IERR != StopCode::None || requested_level() == ModelLevel::Avalanche) return;
         if (SIM.NTPASS >= MAXPASS) {
-            SIM.IERR = STOP_TEMPERATURE_PASSES;
+            SIM.IERR = StopCode::TemperaturePasses;
             return;
         }
         if (SIM.NTPASS != 0 && SIM.TCONV <= PAR.EN.T.v) return;
-        SIM.LEVEL = 5;
+        SIM.LEVEL = ModelLevel::Hot;
         SIM.NHIST = 0;
         SIM.KHIST = 0;
         ++SIM.NTPASS;

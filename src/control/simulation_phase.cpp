@@ -42,14 +42,15 @@ bool grid_accepted_for_doping() {
 
 // Series-resistance estimates of a bias point from the currents of the previous one.
 void estimate_series_corrections() {
-    SIM.DVD0 = SIM.DVD;
-    SIM.DVS0 = SIM.DVS;
-    SIM.DVB0 = SIM.DVB;
-    SIM.DVS = -(SIM.CURB(2) - SIM.CURB(1) - SIM.CURD(1) + SIM.CURD(2)) * PAR.OP.RS.v;
-    SIM.DVD = (SIM.CURD(2) - SIM.CURD(1)) * PAR.OP.RD.v;
-    SIM.DVB = (SIM.CURB(2) - SIM.CURB(1)) * PAR.OP.RB.v;
-    SIM.TVB0 = SIM.DVB;
-    SIM.GVB = 0.0;
+    SeriesCorrections& c = SIM.corrections;
+    c.DVD0 = c.DVD;
+    c.DVS0 = c.DVS;
+    c.DVB0 = c.DVB;
+    c.DVS = -(SIM.CURB(2) - SIM.CURB(1) - SIM.CURD(1) + SIM.CURD(2)) * PAR.OP.RS.v;
+    c.DVD = (SIM.CURD(2) - SIM.CURD(1)) * PAR.OP.RD.v;
+    c.DVB = (SIM.CURB(2) - SIM.CURB(1)) * PAR.OP.RB.v;
+    c.TVB0 = c.DVB;
+    c.GVB = 0.0;
 }
 
 // The three step counters of the sweep, kept from one bias point to the next.
@@ -94,17 +95,17 @@ BiasPointObserver observer;
 // Solves one bias point up to the requested model level, with the capacitance
 // matrix when its report is on, and reports it, also after an error.
 void solve_bias_point() {
-    const short MO = PAR.OP.MO.v;
+    const ModelLevel MO = requested_level();
     if (observer.begin) observer.begin();
     SIM.POINTIT = 0;
-    if (SIM.IERR == STOP_NONE) SUB02B();
-    if (MO >= 3 && SIM.IERR == STOP_NONE) SUB02C();
-    if (RUN.ramp && MO >= 3 && SIM.IERR == STOP_NO_CONVERGENCE) SUB02V();
-    if (RUN.ramp && MO >= 3 && SIM.IERR == STOP_NONE) save_converged_point();
-    if (MO >= 4 && SIM.IERR == STOP_NONE) SUB02D();
+    if (SIM.IERR == StopCode::None) SUB02B();
+    if (has_two_dimensional(MO) && SIM.IERR == StopCode::None) SUB02C();
+    if (RUN.ramp && has_two_dimensional(MO) && SIM.IERR == StopCode::CycleLimit) SUB02V();
+    if (RUN.ramp && has_two_dimensional(MO) && SIM.IERR == StopCode::None) save_converged_point();
+    if (has_avalanche(MO) && SIM.IERR == StopCode::None) SUB02D();
     if (PAR.BI.capacitance) SUB02G();
     SUB02F();
-    if (MO >= 3 && continuable_stop(SIM.IERR)) RUN.continuable = true;
+    if (has_two_dimensional(MO) && continuable_stop(SIM.IERR)) RUN.continuable = true;
     note_bias_point(terminal_voltages(), stop_text(SIM.IERR));
     if (observer.end) observer.end();
     flush_channels();
@@ -124,9 +125,9 @@ void SUB02A() {
         MEMRY();
         compute_grid_doping();
         // A doping file whose substrate has no net doping leaves no Fermi level to solve for.
-        if (SIM.IERR == STOP_NONE && !(PAR.PR.NB.v > 0.0 && std::isfinite(PAR.PR.NB.v)))
-            SIM.IERR = NOT_FINITE_INPUT;
-        if (SIM.IERR != STOP_NONE) break;
+        if (SIM.IERR == StopCode::None && !(PAR.PR.NB.v > 0.0 && std::isfinite(PAR.PR.NB.v)))
+            SIM.IERR = StopCode::NotFiniteInput;
+        if (SIM.IERR != StopCode::None) break;
         CCNET(work_section(5), work_section(2), work_section(3));
         if (grid_accepted_for_doping()) break;
     }
@@ -145,8 +146,8 @@ void SUB02() {
     do {
         estimate_series_corrections();
         solve_bias_point();
-        if (SIM.IERR == STOP_DOPING_INCONSISTENT || SIM.IERR == NOT_FINITE_INPUT) break;  // the doping is the same at every point
-        SIM.IERR = STOP_NONE;
+        if (ends_bias_loop(SIM.IERR)) break;  // the doping is the same at every point
+        SIM.IERR = StopCode::None;
         SIM.CURD(2) = 0.0;
         SIM.CURB(2) = 0.0;
     } while (advance_voltages(counters));

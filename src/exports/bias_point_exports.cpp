@@ -42,6 +42,7 @@ void add_capacitance_columns() {
 
 void point_begins() {
     if (state->points == 0 && state->table && PAR.BI.capacitance) add_capacitance_columns();
+    if (state->points == 0 && state->table) state->table->set_sweep(deck_bias_sweep());
     state->started = std::chrono::steady_clock::now();
 }
 
@@ -59,7 +60,7 @@ void write_fields(const PointSummary& p) {
 void point_ends() {
     const PointSummary p = summarize_bias_point(++state->points);
     if (state->table) state->table->write_row(p);
-    if (state->settings.field_dir && SIM.IERR == STOP_NONE) write_fields(p);
+    if (state->settings.field_dir && SIM.IERR == StopCode::None) write_fields(p);
     if (state->settings.progress) {
         const std::chrono::duration<double, std::milli> ms =
             std::chrono::steady_clock::now() - state->started;

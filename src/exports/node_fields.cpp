@@ -123,11 +123,11 @@ std::vector<NodeField> bias_point_fields() {
     out.push_back(field_vectors(out.front()));
     carrier_fields(out, 1, PSI, CN, BUF, SCR);
     carrier_fields(out, 2, PSI, CP, BUF, SCR);
-    if (PAR.OP.MO.v >= 4) {
+    if (has_avalanche(requested_level())) {
         scaled_slot(SGEN, SCL.C0, 0.0, BUF);
         out.push_back(silicon_field("AvalancheGeneration", BUF, SIM.NPC, 1.0));
     }
-    if (PAR.OP.MO.v == 5)
+    if (has_temperatures(requested_level()))
         for (int c = 1; c <= 2; ++c) {
             scaled_slot(STN + c - 1, PAR.OP.TE.v, 1.0, BUF);
             out.push_back(silicon_field(carrier_name(c) + "Temperature", BUF, SIM.NPC, 1.0));

@@ -25,11 +25,11 @@ void currents(PointSummary& p) {
     const double i0 = SCL.I0;
     p.ID_1D = i0 * SIM.CURD1D;
     p.model = "1-D";
-    if (SIM.LEVEL >= 3) {
+    if (has_two_dimensional(SIM.LEVEL)) {
         p.ID_2D = i0 * SIM.CURD2D;
         p.model = "2-D";
     }
-    if (SIM.LEVEL >= 4) {
+    if (has_avalanche(SIM.LEVEL)) {
         p.ID_AVL = i0 * SIM.IDAVL;
         if (!SCL.LSOI) {
             p.IS_AVL = -i0 * (SIM.IDAVL + SIM.IBAVL);
@@ -74,10 +74,10 @@ PointSummary summarize_bias_point(int point) {
     p.point = point;
     voltages(p);
     p.iterations = SIM.POINTIT;
-    p.status = SIM.IERR;
+    p.status = stop_number(SIM.IERR);
     p.message = stop_text(SIM.IERR);
-    if (SIM.IERR == STOP_DOPING_INCONSISTENT) return p;
-    if (PAR.OP.MO.v == 2) {
+    if (SIM.IERR == StopCode::DopingInconsistent) return p;
+    if (is_threshold_search(requested_level())) {
         p.model = "T";
         p.VT = p.UG;
         p.ID_1D = SCL.I0 * SIM.CURD1D;

@@ -78,7 +78,7 @@ void required_keywords() {
                               "CONFLICTING OPTIONS ON *DEVICE* AND *BIAS* OR *STEP STATEMENT");
         count_error(RUN.occurrence_errors);
     }
-    if (!PAR.BI.UD.occ || (!PAR.BI.UG.occ && PAR.OP.MO.v != 2)) missing("BIAS");
+    if (!PAR.BI.UD.occ || (!PAR.BI.UG.occ && !is_threshold_search(requested_level()))) missing("BIAS");
     if (PAR.IN.CI.occ != PAR.IN.XI.occ) missing("INTERFACE");
 }
 
@@ -100,7 +100,7 @@ void operating_keywords() {
         note_input_diagnostic(statement_line("BIAS"), 1, Severity::Error, "SOURCE-DRAIN VOLTAGE TOO SMALL");
         count_error(RUN.physical_errors);
     }
-    if (s.NG.occ && PAR.OP.MO.v == 2)
+    if (s.NG.occ && is_threshold_search(requested_level()))
         error("NUG-STEPS MUST NOT BE GIVEN WHEN THRESHOLD MODEL IS SELECTED");
 }
 
@@ -175,13 +175,13 @@ void implant_element() {
 // Outputs the chosen model level cannot deliver are switched off.
 void deliverable_outputs() {
     OutputParams& u = PAR.OU;
-    const short model = PAR.OP.MO.v;
-    if (model < 5) ignored(u.TC, "CARRIER TEMPERATURE(S)");
-    if (model < 4) {
+    const ModelLevel model = requested_level();
+    if (!has_temperatures(model)) ignored(u.TC, "CARRIER TEMPERATURE(S)");
+    if (!has_avalanche(model)) {
         ignored(u.MA, "MAJORITY QUANTITIES");
         ignored(u.AV, "AVALANCHE GENERATION RATE");
     }
-    if (model == 5) ignored(u.PH, "QUASI-FERMILEVEL(S)");
+    if (has_temperatures(model)) ignored(u.PH, "QUASI-FERMILEVEL(S)");
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ Carrier carrier_constants(int c) {
 void record_maxima(const Carrier& k) {
     SIM.MOBMAX(k.physical) = k.muL_cgs;
     SIM.VELMAX(k.physical) = k.vsat_cgs;
-    if (SIM.LEVEL == 5)
+    if (has_temperatures(SIM.LEVEL))
         SIM.TAUMAX(k.physical) = 1.5 * k.gammaE * SCL.UT * k.muL_cgs / (k.vsat_cgs * k.vsat_cgs);
 }
 
@@ -266,7 +266,7 @@ void refinement_indicator(Arr1<double> CI, Arr1<double> MU0, Arr1<double> MU, do
     const int NX = GRD.NX, NYC = SIM.NYC;
     const int n = NX - 1 + NYC - 1;
     for (int m = 1; m <= n; ++m) IND(m) = 0.0;
-    if (PAR.OP.MO.v != 5) return;
+    if (!has_temperatures(requested_level())) return;
 
     const double limit = kDopingLimit / SCL.C0;
     for (int m = 1; m <= SIM.NPC; ++m)
@@ -327,7 +327,7 @@ void MOBIL(Arr1<double> PSI, Arr1<double> W2, Arr1<double> W3, Arr1<double> W4, 
         surface_scattering(W8, W7, s, k);
         velocity_saturation(W8, W5, k, W9);
 
-        if (SIM.LEVEL == 5) {
+        if (has_temperatures(SIM.LEVEL)) {
             carrier_temperatures(W4, W2, W3, W8, W9, k);
             SLTPUT(W4, KT, SIM.NPC);
             measure(c) = update_measure(W3, W6, c);
@@ -340,8 +340,8 @@ void MOBIL(Arr1<double> PSI, Arr1<double> W2, Arr1<double> W3, Arr1<double> W4, 
         }
     }
 
-    if (SIM.LEVEL <= 2) refinement_indicator(W2, W8, W9, muL1, W6, W10);
-    if (SIM.LEVEL == 5) {
+    if (is_one_dimensional(SIM.LEVEL)) refinement_indicator(W2, W8, W9, muL1, W6, W10);
+    if (has_temperatures(SIM.LEVEL)) {
         SIM.TCONV = std::max(measure(1), measure(2));
         report_temperature_update(SIM.NTPASS, measure(2), measure(1));
     }

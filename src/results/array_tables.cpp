@@ -231,7 +231,7 @@ Arr1<double> load_mobility(int slot, int carrier) {
     const int n = carrier_nodes();
     SLTGET(b, KSLOT(slot), static_cast<short>(n));
     const int temperature = carrier == 1 ? STN : STP;
-    if (PAR.OP.MO.v == 5 && present(temperature)) {
+    if (has_temperatures(requested_level()) && present(temperature)) {
         Arr1<double> t = work_section(7);
         SLTGET(t, KSLOT(temperature), static_cast<short>(n));
         for (int k = 1; k <= n; ++k) b(k) /= t(k);

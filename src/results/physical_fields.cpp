@@ -25,7 +25,7 @@ void carrier_mobility(int c, bool transversal, Arr1<double> BUF, Arr1<double> SC
     const int lateral = SMLN + c - 1, across = SMTN + c - 1, temperature = STN + c - 1;
     const int slot = transversal && present(across) ? across : lateral;
     SLTGET(BUF, KSLOT(slot), NPC);
-    if (PAR.OP.MO.v == 5 && present(temperature)) {
+    if (has_temperatures(requested_level()) && present(temperature)) {
         SLTGET(SCR, KSLOT(temperature), NPC);
         for (int k = 1; k <= NPC; ++k) BUF(k) /= SCR(k);
     }
@@ -42,7 +42,7 @@ void carrier_current(int c, bool transversal, Arr1<double> BUF, Arr1<double> SCR
     } else {
         // Above the first row is the insulator: from model AVL on in a bulk device
         // the first row gets no transversal current, the last copies its link.
-        const short mode = SCL.LSOI || PAR.OP.MO.v <= 3 ? 0 : 2;
+        const short mode = SCL.LSOI || !has_avalanche(requested_level()) ? 0 : 2;
         SLTGET(SCR, KSLOT(SJTN + c - 1), static_cast<short>(NPC - NX));
         INTERY(A, B, NX, NYC, mode);
     }

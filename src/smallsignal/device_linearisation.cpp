@@ -154,8 +154,8 @@ void mobility_of(const DevicePoint& d, const Vec& psi, const Vec& n, const Vec& 
     for (Vec& a : w) a.assign(static_cast<std::size_t>(NXNY), 0.0);
     Vec ps(psi.begin() + GRD.NPOX, psi.end());
     ps.resize(static_cast<std::size_t>(NXNY), 0.0);
-    const short level = SIM.LEVEL;
-    if (SIM.LEVEL == 5) SIM.LEVEL = 4;
+    const ModelLevel level = SIM.LEVEL;
+    if (has_temperatures(SIM.LEVEL)) SIM.LEVEL = ModelLevel::Avalanche;
     MOBIL(view(ps), view(w[0]), view(w[1]), view(w[2]), view(w[3]), view(w[4]), view(w[5]),
           view(w[6]), view(w[7]), view(w[8]), d.holes_move ? 2 : 1);
     SIM.LEVEL = level;
@@ -554,7 +554,7 @@ DevicePoint load_device_point() {
     const int NXNY = g.NXNY, NPSI = g.NPSI, NPC = SIM.NPC, NPOX = g.NPOX;
     DevicePoint d;
     d.level = SIM.LEVEL;
-    d.holes_move = SIM.LEVEL >= 4;
+    d.holes_move = has_avalanche(SIM.LEVEL);
     d.psi = load(SPSI, NXNY);
     d.n = load(SCN, NPSI);
     d.p = load(SCP, NPSI);

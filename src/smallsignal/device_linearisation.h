@@ -9,6 +9,8 @@
 #include <array>
 #include <vector>
 
+#include "core/model_level.h"
+
 // Contacts in the order of the small-signal tables: G, S, D, B (0 ... 3).
 constexpr int NCONTACTS = 4;
 
@@ -25,7 +27,7 @@ struct MatrixEntry {
 // NXNY + NPSI + m - 1 (m = 1 ... NPSI, silicon numbering); the equation of an
 // unknown has its number.
 struct DevicePoint {
-    int level = 0;                     // model level the point ended at
+    ModelLevel level = ModelLevel::None;  // model level the point ended at
     bool holes_move = false;           // the other carriers have their continuity equation (levels 4, 5)
     std::vector<double> psi, n, p;     // the unknowns (0-based storage)
     std::vector<double> psi0, n0, p0;  // the converged state: the values of the fixed nodes

@@ -77,7 +77,7 @@ class Plots(unittest.TestCase):
                 self.assertEqual(ax.get_title(), title)
                 if curves is None:
                     continue
-                table = read_csv(run.path(".csv"), frame=False)
+                table = read_csv(run.path(".csv"))
                 lines = ax.get_lines()
                 self.assertEqual([line.get_label().split(",")[0] for line in lines],
                                  [name for name, _ in curves])

@@ -90,9 +90,9 @@ TEST(DeviceLinearisation, JacobianMatchesDifferencesOfTheResidual) {
     std::mt19937 gen(7);
     for (const Case& c : cases) {
         Device dev(c.text);
-        dev.solve(c.ug * PAR.DE.C.v, c.ud * PAR.DE.C.v, PAR.OP.MO.v >= 3);
-        if (PAR.OP.MO.v >= 4 && SIM.IERR == 0) SUB02D();
-        ASSERT_EQ(SIM.IERR, 0) << c.what;
+        dev.solve(c.ug * PAR.DE.C.v, c.ud * PAR.DE.C.v, has_two_dimensional(requested_level()));
+        if (has_avalanche(requested_level()) && SIM.IERR == StopCode::None) SUB02D();
+        ASSERT_EQ(SIM.IERR, StopCode::None) << c.what;
         KeptSlots kept;
         DevicePoint d = load_device_point();
         const LinearisedDevice lin = linearise(d);
