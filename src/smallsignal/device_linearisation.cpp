@@ -22,6 +22,7 @@
 #include "core/scales.h"
 #include "core/sim_state.h"
 #include "core/slot_file.h"
+#include "core/solution.h"
 #include "physics/mobility.h"
 #include "physics/recombination.h"
 #include "poisson/boundary_values.h"
@@ -551,16 +552,22 @@ KeptSlots::~KeptSlots() {
 
 DevicePoint load_device_point() {
     const Grid& g = GRD;
-    const int NXNY = g.NXNY, NPSI = g.NPSI, NPC = SIM.NPC, NPOX = g.NPOX;
+    const int NXNY = g.NXNY, NPC = SIM.NPC, NPOX = g.NPOX;
     DevicePoint d;
     d.level = SIM.LEVEL;
     d.holes_move = has_avalanche(SIM.LEVEL);
-    d.psi = load(SPSI, NXNY);
-    d.n = load(SCN, NPSI);
-    d.p = load(SCP, NPSI);
+    SolutionState state = read_solution_state();
+    d.psi = std::move(state.psi);
+    d.n = std::move(state.cn);
+    d.p = std::move(state.cp);
     d.psi0 = d.psi;
     d.n0 = d.n;
     d.p0 = d.p;
+    d.tn = std::move(state.temperature[0]);
+    if (d.holes_move) {
+        d.tp = std::move(state.temperature[1]);
+        d.gen = std::move(state.generation);
+    }
     d.cx = load(SCX, NXNY);
     d.cy = load(SCY, NXNY);
     Vec a(static_cast<std::size_t>(NPC + NPOX));
@@ -570,9 +577,6 @@ DevicePoint load_device_point() {
     d.gy.assign(a.begin(), a.begin() + NPC);
     COECON(view(a), 3);
     d.area.assign(a.begin(), a.begin() + NPC);
-    if (KSLOT(STN) != -1) d.tn = load(STN, NPC);
-    if (KSLOT(STP) != -1 && d.holes_move) d.tp = load(STP, NPC);
-    if (KSLOT(SGEN) != -1 && d.holes_move) d.gen = load(SGEN, NPSI);
     boundary_sensitivities(d);
     update_mobility(d);
     return d;
