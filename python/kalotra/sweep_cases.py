@@ -10,11 +10,10 @@ import shutil
 import unicodedata
 from dataclasses import dataclass
 from pathlib import Path
-from typing import Dict, List, Optional, Sequence, Tuple, Union
+from typing import Dict, List, Optional, Sequence, Tuple
 
-from kalotra.tables import read_rows
+from kalotra.tables import PathLike, read_rows
 
-PathLike = Union[str, os.PathLike]
 PLACEHOLDER = re.compile(r"\{([A-Za-z_][A-Za-z0-9_]*)\}")
 NAME = re.compile(r"[A-Za-z_][A-Za-z0-9_]*\Z")
 CASE_NAME = re.compile(r"case_([0-9]{4,})\Z")
@@ -130,7 +129,7 @@ def check_values(case: str, origin: str, values: Dict[str, str]) -> None:
             raise SweepError(f"{case} ({origin}): the value {value!r} of {name} {fault}")
 
 
-def check_names(names, template_names):
+def check_names(names: List[str], template_names: set) -> None:
     """Refuses repeated, reserved or unused parameter names."""
     for name in names:
         if names.count(name) > 1:
@@ -161,6 +160,7 @@ def fill_template(lines: List[str], values: Dict[str, str], case: str, template:
 
 
 def case_name(number: int, count: int) -> str:
+    """The name of case `number` of `count`: case_0001, ..."""
     return f"case_{number:0{case_width(count)}d}"
 
 
@@ -277,6 +277,7 @@ def final_stop(case: Case) -> bool:
 
 
 def whole_table(case: Case) -> bool:
+    """The case's table of bias points is there and not damaged."""
     try:
         read_rows(case.output(".csv"))
     except (OSError, ValueError):

@@ -6,9 +6,8 @@ import os
 from pathlib import Path
 from typing import Dict, List, Optional, Tuple
 
-from kalotra.sweep_cases import (Case, PathLike, SweepError, describe_status, is_complete, load_sweep,
-                                 read_status)
-from kalotra.tables import read_rows
+from kalotra.sweep_cases import Case, SweepError, describe_status, is_complete, load_sweep, read_status
+from kalotra.tables import PathLike, read_rows
 
 
 def read_points(case: Case) -> Tuple[List[str], List[Dict[str, str]], str]:

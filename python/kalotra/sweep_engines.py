@@ -56,6 +56,7 @@ class Children:
         self.stopped = False
 
     def start(self, argv: List[str], **options) -> subprocess.Popen:
+        """Starts a program process unless the run was stopped."""
         with self.lock:
             if self.stopped:
                 raise SweepError("interrupted before it started")
@@ -64,12 +65,14 @@ class Children:
             return child
 
     def wait(self, child: subprocess.Popen) -> int:
+        """The exit status of a program process, once it has ended."""
         status = child.wait()
         with self.lock:
             self.running.discard(child)
         return status
 
     def stop(self) -> None:
+        """Terminates the running program processes and refuses new ones."""
         with self.lock:
             self.stopped = True
             for child in self.running:
@@ -129,6 +132,7 @@ def run_case(case: Case, kalotra: str, children: Children,
 
 
 def progress_line(case: Case, outcome: Optional[Tuple[int, float]]) -> str:
+    """The line of a finished case: its label, how it ended and how long it took."""
     if outcome is None:
         return f"{case.label()}: complete, run by another sweep"
     status, seconds = outcome
