@@ -30,21 +30,14 @@ struct State {
     int psi = -1, cn = -1, cp = -1, gen = -1;  // record numbers, -1 before the first save
     bool generation = false;                   // a generation rate belongs to the state
     Vec1<double, 2> CURD{}, CURB{};
-    double DVD = 0.0, DVS = 0.0, DVD0 = 0.0, DVS0 = 0.0;
-    double DVB = 0.0, DVB0 = 0.0, TVB0 = 0.0, GVB = 0.0;
+    SeriesCorrections corrections;
     double scale = 0.0;                        // continuation parameter of the state, 0 .. 1
 };
 State kept;
 
-// The terminal currents and series-resistance corrections (bulk included) of a
-// kept state and of the run.
-auto scalars(State& s) {
-    return std::tie(s.CURD, s.CURB, s.DVD, s.DVS, s.DVD0, s.DVS0, s.DVB, s.DVB0, s.TVB0, s.GVB);
-}
-auto run_scalars() {
-    return std::tie(SIM.CURD, SIM.CURB, SIM.DVD, SIM.DVS, SIM.DVD0, SIM.DVS0, SIM.DVB, SIM.DVB0,
-                    SIM.TVB0, SIM.GVB);
-}
+// The terminal currents and series-resistance corrections of a kept state and of the run.
+auto scalars(State& s) { return std::tie(s.CURD, s.CURB, s.corrections); }
+auto run_scalars() { return std::tie(SIM.CURD, SIM.CURB, SIM.corrections); }
 
 // Copies N elements from record FROM to record TO through section 2.
 void copy_record(int FROM, int& TO, int N) {
@@ -138,8 +131,8 @@ Voltages from, to;
 // The scalars that belong to a solution on its grid: terminal currents,
 // series-resistance corrections, junctions and rows of the carrier equations.
 auto point_scalars(SimState& s) {
-    return std::tie(s.CURD, s.CURB, s.DVD, s.DVS, s.DVD0, s.DVS0, s.DVB, s.DVB0, s.TVB0, s.GVB,
-                    s.XS, s.LXD, s.IXJS, s.IXJD, s.NJS, s.NJD, s.NYC, s.NPC, s.NPCNX);
+    return std::tie(s.CURD, s.CURB, s.corrections, s.XS, s.LXD, s.IXJS, s.IXJD, s.NJS, s.NJD,
+                    s.NYC, s.NPC, s.NPCNX);
 }
 
 // The arrays of the last point with the slots they come from and go to.

@@ -42,14 +42,15 @@ bool grid_accepted_for_doping() {
 
 // Series-resistance estimates of a bias point from the currents of the previous one.
 void estimate_series_corrections() {
-    SIM.DVD0 = SIM.DVD;
-    SIM.DVS0 = SIM.DVS;
-    SIM.DVB0 = SIM.DVB;
-    SIM.DVS = -(SIM.CURB(2) - SIM.CURB(1) - SIM.CURD(1) + SIM.CURD(2)) * PAR.OP.RS.v;
-    SIM.DVD = (SIM.CURD(2) - SIM.CURD(1)) * PAR.OP.RD.v;
-    SIM.DVB = (SIM.CURB(2) - SIM.CURB(1)) * PAR.OP.RB.v;
-    SIM.TVB0 = SIM.DVB;
-    SIM.GVB = 0.0;
+    SeriesCorrections& c = SIM.corrections;
+    c.DVD0 = c.DVD;
+    c.DVS0 = c.DVS;
+    c.DVB0 = c.DVB;
+    c.DVS = -(SIM.CURB(2) - SIM.CURB(1) - SIM.CURD(1) + SIM.CURD(2)) * PAR.OP.RS.v;
+    c.DVD = (SIM.CURD(2) - SIM.CURD(1)) * PAR.OP.RD.v;
+    c.DVB = (SIM.CURB(2) - SIM.CURB(1)) * PAR.OP.RB.v;
+    c.TVB0 = c.DVB;
+    c.GVB = 0.0;
 }
 
 // The three step counters of the sweep, kept from one bias point to the next.

@@ -6,6 +6,17 @@
 #include "core/model_level.h"
 #include "core/stop_code.h"
 
+// The internal contact voltages of the series resistances with what their
+// next step is measured against. They move together: whoever keeps or
+// restores them copies the whole value.
+struct SeriesCorrections {
+    double DVD = 0.0, DVS = 0.0;    // series-resistance corrections of drain and source
+    double DVD0 = 0.0, DVS0 = 0.0;  // their previous values
+    double DVB = 0.0, DVB0 = 0.0;   // bulk-resistance correction of the substrate contact, previous value
+    double TVB0 = 0.0;              // the drop -I_B R_B at the previous bulk correction
+    double GVB = 0.0;               // |slope| of that drop against DVB, damping the bulk steps
+};
+
 struct SimState {
     StopCode IERR = StopCode::None;      // stop code of the current bias point
     ModelLevel LEVEL = ModelLevel::None;  // model level being solved
@@ -13,11 +24,7 @@ struct SimState {
     int POINTIT = 0;          // coupled iterations of the current bias point, all levels
     Vec1<double, 2> CURD{};   // drain-current components per carrier (units of I0)
     Vec1<double, 2> CURB{};   // bulk-current components per carrier
-    double DVD = 0.0, DVS = 0.0;    // series-resistance corrections of drain and source
-    double DVD0 = 0.0, DVS0 = 0.0;  // their previous values
-    double DVB = 0.0, DVB0 = 0.0;   // bulk-resistance correction of the substrate contact, previous value
-    double TVB0 = 0.0;              // the drop -I_B R_B at the previous bulk correction
-    double GVB = 0.0;               // |slope| of that drop against DVB, damping the bulk steps
+    SeriesCorrections corrections;  // internal contact voltages of the series resistances
     double DVBTOP = 0.0;            // largest DVB: the substrate contact 4 U_T below the source contact
     double UGEFF = 0.0;       // effective gate voltage
     double PSIB = 0.0;        // substrate Fermi potential psi_B (scaled), set by INIT

@@ -206,8 +206,8 @@ TEST_F(Device, ContactDensitiesAndPotentials) {
     C(15, 1) = 1e15;    // minority density below the floor
     C(6, NYSI) = -1e15;
     SIM.UGEFF = 7.0;
-    SIM.DVS = 0.3;
-    SIM.DVD = -0.2;
+    SIM.corrections.DVS = 0.3;
+    SIM.corrections.DVD = -0.2;
     PAR.BI.UD.v = 5.0;
     PAR.BI.UB.v = -2.0;
     BNDVAL(view(psi), view(cn), view(cp), view(cnet), true);
@@ -287,7 +287,7 @@ TEST_F(Device, SubstrateRowAndBulkResistance) {
         PAR.OP.MO.v = c.mo;
         PAR.BI.UB.v = -1.0;
         SIM.PSIB = 8.0;
-        SIM.DVB = 0.02 * c.rb;  // the internal bulk correction, -I_B R_B with I_B = -0.02
+        SIM.corrections.DVB = 0.02 * c.rb;  // the internal bulk correction, -I_B R_B with I_B = -0.02
         for (int k = 0; k < GRD.NPSI; ++k) cn[k] = cp[k] = NB;
         for (int r = 2; r <= NYSI; ++r) Q(5, r) = col5[r - 2];
         for (int j = JSURF; j <= GRD.NY; ++j)

@@ -219,7 +219,7 @@ std::string with_series_resistances(const std::string& ohms, const std::string& 
 // Solves the first bias point of the deck at both levels, as the phase driver
 // starts it: no current yet, so no voltage drop over the resistances.
 void solve_first_point(Device& dev, double ud) {
-    SIM.DVS = SIM.DVS0 = SIM.DVD = SIM.DVD0 = 0.0;
+    SIM.corrections.DVS = SIM.corrections.DVS0 = SIM.corrections.DVD = SIM.corrections.DVD0 = 0.0;
     SIM.CURD(1) = SIM.CURB(1) = 0.0;
     dev.solve(2.0, ud);
 }
@@ -245,8 +245,8 @@ TEST(CoupledIteration, SeriesResistancesSettleAtTheirVoltageDrops) {
         const double id = Device::drain_current(), r = std::stod(c.ohms);
         const double is = -(id + (SIM.CURB(1) - SIM.CURB(2)) * SCL.I0);
         EXPECT_GT(id, 0.0) << c.what;
-        EXPECT_NEAR(SIM.DVD * SCL.UT, -id * r, 0.01) << c.what;
-        EXPECT_NEAR(SIM.DVS * SCL.UT, -is * r, 0.01) << c.what;
+        EXPECT_NEAR(SIM.corrections.DVD * SCL.UT, -id * r, 0.01) << c.what;
+        EXPECT_NEAR(SIM.corrections.DVS * SCL.UT, -is * r, 0.01) << c.what;
     }
 }
 
@@ -300,13 +300,13 @@ struct AvalanchePoint {
 AvalanchePoint solve_avalanche(const std::string& text, double ud, double dub) {
     Device dev(text);
     PAR.BI.UB.v += dub / SCL.UT;
-    SIM.DVB = SIM.DVB0 = SIM.TVB0 = SIM.GVB = 0.0;
+    SIM.corrections.DVB = SIM.corrections.DVB0 = SIM.corrections.TVB0 = SIM.corrections.GVB = 0.0;
     solve_first_point(dev, ud);
     if (SIM.IERR == StopCode::None) SUB02D();
     EXPECT_EQ(SIM.IERR, StopCode::None) << text;
     const double ib = (SIM.CURB(1) - SIM.CURB(2)) * SCL.I0;
     const double id = Device::drain_current();
-    return {id, ib, -(id + ib), SIM.DVB * SCL.UT};
+    return {id, ib, -(id + ib), SIM.corrections.DVB * SCL.UT};
 }
 
 // A bulk resistance acts within the bias point: the substrate contact settles
