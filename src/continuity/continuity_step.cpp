@@ -80,7 +80,7 @@ void source_terms(Arr1<double> U, Arr1<double> Q, Arr1<double> C, Arr1<double> G
     const int NPSI = GRD.NPSI;
     SLTGET(Q, KSLOT(SCN + (2 - KC)), static_cast<short>(NPSI));
     RECOMB(U, Q, C, KC);
-    if (KSLOT(SGEN) == -1) return;
+    if (!slot_present(SGEN)) return;
     SLTGET(G, KSLOT(SGEN), static_cast<short>(NPSI));
     for (int k = 1; k <= SIM.NPC; ++k) U(k) -= G(k);
 }

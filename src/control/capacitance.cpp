@@ -59,16 +59,14 @@ double kept_arrays[NSLOTS][WORKSIZE / NSECTIONS];
 // Keeps every stored array of the slot file.
 void keep_slots() {
     for (int k = 1; k <= NSLOTS; ++k)
-        if (KSLOT(k) != -1)
-            slot_load(k, Arr1<double>(kept_arrays[k - 1], GRD.NXNY));
+        if (slot_present(Slot(k))) slot_load(Slot(k), Arr1<double>(kept_arrays[k - 1], GRD.NXNY));
 }
 
 // Makes KEPT the slot table again and puts the kept arrays back into its records.
 void restore_slots(const Vec1<int, NSLOTS>& kept) {
     for (int k = 1; k <= NSLOTS; ++k) {
         KSLOT(k) = kept(k);
-        if (kept(k) != -1)
-            slot_store(k, Arr1<double>(kept_arrays[k - 1], GRD.NXNY));
+        if (slot_present(Slot(k))) slot_store(Slot(k), Arr1<double>(kept_arrays[k - 1], GRD.NXNY));
     }
 }
 
@@ -155,18 +153,16 @@ bool fixed_node_weights(int i, int j, Vec1<double, 4>& w) {
 void QCONT(Vec1<double, 4>& Q) {
     const Grid& g = GRD;
     const short npsi = static_cast<short>(g.NPSI);
-    const Arr1<double> PSI = work_section(1), CN = work_section(2), CNET = work_section(3);
-    const Arr1<double> CX = work_section(4), CY = work_section(5), AREA = work_section(6);
-    const Arr1<double> CP = work_section(8);
-    slot_load(SPSI, on_nodes(PSI));
-    slot_load(SCN, on_silicon(CN));
-    slot_load(SCP, on_silicon(CP));
-    slot_load(SDON, on_silicon(CNET));
-    slot_load(SACC, on_silicon(work_section(7)));
-    CCNET(CNET, CNET, work_section(7));
+    StateSections sections = state_sections();
+    Solution& s = sections.state;
+    const Arr1<double> PSI = s.psi, CN = s.cn, CP = s.cp, CNET = sections.net_doping;
+    const Arr1<double> CX = sections.work[0], CY = sections.work[1];
+    Arr1<double> AREA = sections.work[2];
+    load_solution(s);
+    CCNET(CNET, s.donors, s.acceptors);
     slot_load(SCX, on_nodes(CX));
     slot_load(SCY, on_nodes(CY));
-    SLTGET(AREA, KSLOT(SAREA), static_cast<short>(npsi + g.NPOX));
+    slot_load(SAREA, AREA.head(npsi + g.NPOX));
     for (int c = 1; c <= 4; ++c) Q(c) = 0.0;
     Vec1<double, 4> w;
     for (int j = 1; j <= g.NY; ++j)

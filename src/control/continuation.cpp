@@ -4,7 +4,6 @@
 #include "control/continuation.h"
 
 #include <algorithm>
-#include <array>
 #include <tuple>
 #include <utility>
 
@@ -18,6 +17,7 @@
 #include "core/scales.h"
 #include "core/sim_state.h"
 #include "core/slot_file.h"
+#include "core/solution.h"
 #include "core/work_area.h"
 
 namespace {
@@ -39,9 +39,10 @@ State kept;
 auto scalars(State& s) { return std::tie(s.CURD, s.CURB, s.corrections); }
 auto run_scalars() { return std::tie(SIM.CURD, SIM.CURB, SIM.corrections); }
 
-// Copies N elements from record FROM to record TO through section 2.
+// Copies N elements from record FROM to record TO through the first work
+// array of the coupled iteration.
 void copy_record(int FROM, int& TO, int N) {
-    Arr1<double> buffer = work_section(2);
+    Arr1<double> buffer = iteration_sections().W2;
     SLTGET(buffer, FROM, static_cast<short>(N));
     SLTPUT(buffer, TO, static_cast<short>(N));
 }
@@ -54,13 +55,14 @@ void save_state(double s) {
     copy_record(KSLOT(SPSI), kept.psi, GRD.NXNY);
     copy_record(KSLOT(SCN), kept.cn, GRD.NPSI);
     copy_record(KSLOT(SCP), kept.cp, GRD.NPSI);
-    kept.generation = KSLOT(SGEN) != -1;
+    kept.generation = slot_present(SGEN);
     if (kept.generation) copy_record(KSLOT(SGEN), kept.gen, GRD.NPSI);
     scalars(kept) = run_scalars();
     kept.scale = s;
 }
 
-// Puts the last converged state back into the slots, the potential also into section 1.
+// Puts the last converged state back into the slots, the potential also into
+// the section the coupled iteration keeps it in.
 void restore_state() {
     copy_record(kept.psi, KSLOT(SPSI), GRD.NXNY);
     copy_record(kept.cn, KSLOT(SCN), GRD.NPSI);
@@ -69,7 +71,7 @@ void restore_state() {
         copy_record(kept.gen, KSLOT(SGEN), GRD.NPSI);
     else
         KSLOT(SGEN) = -1;
-    slot_load(SPSI, on_nodes(work_section(1)));
+    slot_load(SPSI, on_nodes(iteration_sections().psi));
     run_scalars() = scalars(kept);
 }
 
@@ -135,16 +137,12 @@ auto point_scalars(SimState& s) {
                     s.NYC, s.NPC, s.NPCNX);
 }
 
-// The arrays of the last point with the slots they come from and go to.
-struct KeptArray {
-    std::array<double, MAXNODES>& values;
-    int slot;
-    int count;
-};
-std::array<KeptArray, 5> last_arrays() {
+// The arrays of the last point, on its grid.
+Solution last_solution() {
     const int nxny = last.grid.NXNY, npsi = last.grid.NPSI;
-    return {{{last.psi, SPSI, nxny}, {last.cn, SCN, npsi}, {last.cp, SCP, npsi},
-             {last.don, SDON, npsi}, {last.acc, SACC, npsi}}};
+    return {Arr1<double>(last.psi.data(), nxny), Arr1<double>(last.cn.data(), npsi),
+            Arr1<double>(last.cp.data(), npsi), Arr1<double>(last.don.data(), npsi),
+            Arr1<double>(last.acc.data(), npsi)};
 }
 
 // Puts the grid and the solution of the last converged point back into a new slot file.
@@ -154,8 +152,7 @@ void restore_last_point() {
     SLTDEL();
     mark_slots_absent();
     SLTOPN(GRD.NXNY);
-    for (const KeptArray& a : last_arrays())
-        SLTPUT(Arr1<double>(a.values.data(), MAXNODES), KSLOT(a.slot), static_cast<short>(a.count));
+    store_solution(last_solution());
     point_scalars(SIM) = point_scalars(last.sim);
 }
 
@@ -214,8 +211,7 @@ void SUB02R() {
 void save_converged_point() {
     last.present = true;
     last.grid = GRD;
-    for (const KeptArray& a : last_arrays())
-        SLTGET(Arr1<double>(a.values.data(), MAXNODES), KSLOT(a.slot), static_cast<short>(a.count));
+    load_solution(last_solution());
     last.voltages = present_voltages();
     last.sim = SIM;
 }

@@ -29,12 +29,13 @@
 
 namespace {
 
-// Grid weights from the net doping in section 5 and the adaption of the grid
-// to them; true when the grid was left unchanged.
+// Grid weights from the net doping and the adaption of the grid to them; true
+// when the grid was left unchanged.
 bool grid_accepted_for_doping() {
-    Arr1<double> WFX = work_span(IPTR(4), MAXLINES - 1);
-    Arr1<double> WFY = work_span(IPTR(4) + (MAXLINES - 1), MAXLINES - 1);
-    BWFDOP(work_section(5), WFX, WFY, work_section(6));
+    DopingSections d = doping_sections();
+    Arr1<double> WFX = d.high_scratch.head(MAXLINES - 1);
+    Arr1<double> WFY = d.high_scratch.from(MAXLINES).head(MAXLINES - 1);
+    BWFDOP(d.net_doping, WFX, WFY, d.weights);
     bool done = false;
     CHECK(WFX, WFY, done);
     return done;
@@ -128,14 +129,16 @@ void SUB02A() {
         if (SIM.IERR == StopCode::None && !(PAR.PR.NB.v > 0.0 && std::isfinite(PAR.PR.NB.v)))
             SIM.IERR = StopCode::NotFiniteInput;
         if (SIM.IERR != StopCode::None) break;
-        CCNET(work_section(5), work_section(2), work_section(3));
+        DopingSections d = doping_sections();
+        CCNET(d.net_doping, d.donors, d.acceptors);
         if (grid_accepted_for_doping()) break;
     }
     flush_channels();  // the initial processing is reported before the slot file exists
     mark_slots_absent();
     SLTOPN(GRD.NXNY);
-    slot_store(SDON, on_silicon(work_section(2)));
-    slot_store(SACC, on_silicon(work_section(3)));
+    DopingSections d = doping_sections();
+    slot_store(SDON, on_silicon(d.donors));
+    slot_store(SACC, on_silicon(d.acceptors));
 }
 
 void SUB02() {

@@ -37,7 +37,7 @@ void currents(PointSummary& p) {
         }
         p.model = "AVL";
     }
-    if (KSLOT(STN) != -1) {
+    if (slot_present(STN)) {
         const double d1 = SIM.CURD(1), d2 = SIM.CURD(2), b1 = SIM.CURB(1), b2 = SIM.CURB(2);
         p.ID_HOT = -i0 * (d2 - d1);
         if (!SCL.LSOI) {

@@ -248,7 +248,7 @@ void carrier_temperatures(Arr1<double> T, Arr1<double> CI, Arr1<double> C, Arr1<
 // Change of the density of carrier c since the previous temperature update (1
 // when there is none); the density becomes the new previous one.
 double update_measure(Arr1<double> C, Arr1<double> WK, int c) {
-    int& K = KSLOT(SCNO + c - 1);
+    int& K = KSLOT(carrier_slot(SCNO, c));
     double measure = 1.0;
     if (K != -1) {
         SLTGET(WK, K, SIM.NPC);
@@ -316,8 +316,8 @@ void MOBIL(Arr1<double> PSI, Arr1<double> W2, Arr1<double> W3, Arr1<double> W4, 
         record_maxima(k);
         const double s = c == 1 ? -1.0 : 1.0;  // sign of psi in the quasi-Fermi potential
 
-        SLTGET(W3, KSLOT(SCN + c - 1), SIM.NPC);
-        int& KT = KSLOT(STN + c - 1);
+        SLTGET(W3, KSLOT(carrier_slot(SCN, c)), SIM.NPC);
+        int& KT = KSLOT(carrier_slot(STN, c));
         const bool hot = KT != -1;
         if (hot) SLTGET(W4, KT, SIM.NPC);
 
@@ -334,9 +334,9 @@ void MOBIL(Arr1<double> PSI, Arr1<double> W2, Arr1<double> W3, Arr1<double> W4, 
         }
         if (KT != -1) {
             for (int m = 1; m <= SIM.NPC; ++m) W5(m) = W9(m) * W4(m);
-            SLTPUT(W5, KSLOT(SMLN + c - 1), SIM.NPC);
+            SLTPUT(W5, KSLOT(carrier_slot(SMLN, c)), SIM.NPC);
         } else {
-            SLTPUT(W9, KSLOT(SMLN + c - 1), SIM.NPC);
+            SLTPUT(W9, KSLOT(carrier_slot(SMLN, c)), SIM.NPC);
         }
     }
 

@@ -55,7 +55,7 @@ void carrier_records(RecordWriter& w, int c, Arr1<double> density, Arr1<double> 
 
 // A slot array of NPC values times f as one record; an absent slot stands for
 // the value `absent` everywhere.
-void slot_record(RecordWriter& w, int slot, double f, double absent, Arr1<double> BUF) {
+void slot_record(RecordWriter& w, Slot slot, double f, double absent, Arr1<double> BUF) {
     scaled_slot(slot, f, absent, BUF);
     w.record().reals(Arr1<double>(BUF.data(), SIM.NPC));
 }

@@ -32,21 +32,12 @@ void line(std::string_view layout, std::string_view label, double value, std::st
 
 void blank_lines() { write_records(CH_LISTING, "(/)"); }
 
-bool present(int slot) { return KSLOT(slot) != -1; }
 
 double sigma() { return PAR.DE.C.v; }
 
 // Oxide capacitance per area (F/cm^2).
 double oxide_capacitance() { return PAR.DE.I.v * EPS0 / (SCL.L0 * PAR.DE.T.v); }
 
-// Loads the solution and the dopants into sections 1-5, each when its slot exists.
-void load_solution() {
-    if (present(SPSI)) slot_load(SPSI, on_nodes(work_section(1)));
-    if (present(SCN)) slot_load(SCN, on_silicon(work_section(2)));
-    if (present(SCP)) slot_load(SCP, on_silicon(work_section(3)));
-    if (present(SDON)) slot_load(SDON, on_silicon(work_section(4)));
-    if (present(SACC)) slot_load(SACC, on_silicon(work_section(5)));
-}
 
 // Terminal voltages in volts; the gate is missing in a threshold run, the bulk with a film.
 void voltage_lines() {
@@ -126,7 +117,7 @@ void result_lines() {
         line(kExponentLine, "DRAIN CURRENT", i0 * SIM.IDAVL, "(A) MODEL=AVL");
         source_bulk_lines(-i0 * (SIM.IDAVL + SIM.IBAVL), i0 * SIM.IBAVL);
     }
-    if (present(STN)) {
+    if (slot_present(STN)) {
         const double d1 = SIM.CURD(1), d2 = SIM.CURD(2), b1 = SIM.CURB(1), b2 = SIM.CURB(2);
         blank_lines();
         line(kExponentLine, "DRAIN CURRENT", -i0 * (d2 - d1), "(A) MODEL=HOT");
@@ -201,12 +192,12 @@ void refuse_non_finite_results() {
     if (SIM.IERR != StopCode::None) return;
     bool finite = std::isfinite(PAR.BI.UG.v);
     for (int c = 1; c <= 2; ++c) finite = finite && std::isfinite(SIM.CURD(c)) && std::isfinite(SIM.CURB(c));
-    const struct { int slot, section, count; } arrays[] = {
-        {SPSI, 1, GRD.NXNY}, {SCN, 2, GRD.NPSI}, {SCP, 3, GRD.NPSI}};
+    const Solution s = state_sections().state;
+    const struct { Slot slot; Arr1<double> values; } arrays[] = {
+        {SPSI, s.psi}, {SCN, s.cn}, {SCP, s.cp}};
     for (const auto& a : arrays) {
-        if (!present(a.slot)) continue;
-        Arr1<double> v = work_section(a.section);
-        for (int k = 1; k <= a.count && finite; ++k) finite = std::isfinite(v(k));
+        if (!slot_present(a.slot)) continue;
+        for (int k = 1; k <= a.values.size() && finite; ++k) finite = std::isfinite(a.values(k));
     }
     if (!finite) SIM.IERR = StopCode::NotFinite;
 }
@@ -231,7 +222,8 @@ std::string stop_text(StopCode code) {
 }
 
 void SUB02F() {
-    load_solution();
+    StateSections sections = state_sections();
+    load_solution(sections.state);
     refuse_non_finite_results();
     Coordinates coordinates;
     build_coordinates(coordinates);
@@ -248,8 +240,8 @@ void SUB02F() {
     if (values) result_lines();
     if (values && PAR.BI.capacitance) capacitance_report();
     if (SIM.IERR == StopCode::None && PAR.EN.B.v)
-        BINAER(work_section(1), work_section(2), work_section(3), work_section(4),
-               work_section(5), work_section(6), work_section(7));
+        BINAER(sections.state.psi, sections.state.cn, sections.state.cp, sections.state.donors,
+               sections.state.acceptors, sections.work[0], sections.work[1]);
     stop_messages();
     write_records(CH_REFERENCE, "(/1X,F9.3,1X,A)", {elapsed_seconds(), "OUTPUT PROCESSING"});
     if (finite) print_array_tables(coordinates);

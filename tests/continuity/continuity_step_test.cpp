@@ -229,7 +229,7 @@ protected:
         EQCON(view(psi), view(w[0]), view(w[1]), view(w[2]), view(w[3]), view(w[4]), view(w[5]),
               view(w[6]), view(w[7]), kc);
         Vec c(w[7].begin(), w[7].begin() + GRD.NPSI), stored(GRD.NPSI);
-        slot_load(SCN + kc - 1, on_silicon(view(stored)));
+        slot_load(carrier_slot(SCN, kc), on_silicon(view(stored)));
         EXPECT_EQ(stored, c) << "the slot holds the new density";
         return c;
     }

@@ -364,8 +364,8 @@ TEST_F(Device, DensitiesOfTheNonContactNodes) {
                     expect_rel(Q(i, r), want, c.what);
                 }
             }
-        EXPECT_EQ(KSLOT(SCN) != -1, setn) << c.what;
-        EXPECT_EQ(KSLOT(SCP) != -1, setp) << c.what;
+        EXPECT_EQ(slot_present(SCN), setn) << c.what;
+        EXPECT_EQ(slot_present(SCP), setp) << c.what;
         if (setn) {
             EXPECT_EQ(slot(SCN, GRD.NPSI), silicon_part(cn)) << c.what;
         }

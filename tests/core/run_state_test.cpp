@@ -39,7 +39,7 @@ TEST(RunState, ResetLeavesNothingOfTheRunBefore) {
         {"current weights", [] { WGT.GX(3) = -0.5; }, [] { return WGT.GX(3) == 0.0; }},
         {"work area", [] { WORK[WORKSIZE - 1] = 7.0; IPTR(2) = 401; },
          [] { return WORK[WORKSIZE - 1] == 0.0 && IPTR(2) == 0; }},
-        {"slot table", [] { KSLOT(SPSI) = 4; }, [] { return KSLOT(SPSI) == -1; }},
+        {"slot table", [] { KSLOT(SPSI) = 4; }, [] { return !slot_present(SPSI); }},
         {"channels", [&] { bind_channel(CH_LISTING, &listing); set_channel_path(CH_DOPING, "old.dop"); },
          [&] {
              write_records(CH_LISTING, "(A)", {"dropped"});

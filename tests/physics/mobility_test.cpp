@@ -47,7 +47,7 @@ protected:
     }
     void run(short ncar) { MOBIL(view(psi), w(2), w(3), w(4), w(5), w(6), w(7), w(8), w(9), w(10), ncar); }
     // Mobility of carrier c at (i, j) in cm^2/Vs.
-    double mu(int c, int i, int j) { return load(SMLN + c - 1)[at(i, j)] * kMobility; }
+    double mu(int c, int i, int j) { return load(carrier_slot(SMLN, c))[at(i, j)] * kMobility; }
 
     std::vector<double> psi;
 };

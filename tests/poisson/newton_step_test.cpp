@@ -119,7 +119,7 @@ protected:
         Arr1<double> psi = S(1);
         return Vec(psi.data(), psi.data() + GRD.NXNY);
     }
-    static Vec slot(int entry) {
+    static Vec slot(Slot entry) {
         Vec v(GRD.NXNY);
         slot_load(entry, on_nodes(view(v)));
         return v;
