@@ -40,6 +40,7 @@ struct RunRecord {
     std::vector<StoppedPoint> stopped;         // those that stopped, in order
     bool ramp = false;         // stopped bias points are solved again by continuation
     short refine = 1;          // --refine: the adapted grid's spacings shrink about this many times
+    bool source_drain_touch = false;  // no substrate-type doping at the surface between source and drain
     bool continuable = false;  // a point stopped where a continuation may solve it
 };
 extern RunRecord& RUN;
