@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "control/simulation_phase.h"
+#include "core/breakdown_record.h"
 #include "core/params.h"
 #include "core/sim_state.h"
+#include "exports/breakdown_table.h"
 #include "exports/csv_table.h"
 #include "exports/field_files.h"
 #include "exports/node_fields.h"
@@ -26,6 +28,7 @@ struct ExportState {
     std::unique_ptr<CsvTable> table;
     std::vector<CollectionEntry> collection;
     int points = 0;
+    std::size_t traced = 0;  // traced breakdown states in the table
     std::chrono::steady_clock::time_point started;
 };
 std::unique_ptr<ExportState> state;
@@ -60,6 +63,10 @@ void point_ends() {
     const PointSummary p = summarize_bias_point(++state->points);
     if (state->table) state->table->write_row(p);
     if (state->settings.field_dir && SIM.IERR == STOP_NONE) write_fields(p);
+    if (!state->settings.breakdown_path.empty() && BREAKDOWN.states.size() != state->traced) {
+        write_breakdown_table(state->settings.breakdown_path, BREAKDOWN.states);
+        state->traced = BREAKDOWN.states.size();
+    }
     if (state->settings.progress) {
         const std::chrono::duration<double, std::milli> ms =
             std::chrono::steady_clock::now() - state->started;
@@ -86,6 +93,10 @@ void start_exports(const ExportSettings& settings) {
     if (settings.table)
         s->table = std::make_unique<CsvTable>(*settings.table, settings.table_path, bias_point_columns());
     state = std::move(s);
+    // A breakdown table of an earlier run must not pass for this run's traces.
+    std::error_code ignored;
+    if (!settings.breakdown_path.empty() && fs::is_regular_file(settings.breakdown_path, ignored))
+        fs::remove(settings.breakdown_path, ignored);
     set_bias_point_observer({point_begins, point_ends});
 }
 

@@ -14,6 +14,7 @@ struct ExportSettings {
     std::optional<std::filesystem::path> field_dir;   // directory of the field files
     std::string stem;                                 // name stem of the field files
     bool progress = false;                            // a console line per bias point
+    std::filesystem::path breakdown_path;             // table of the breakdown traces, empty without --breakdown
 };
 
 // Creates the directory of the field files (and its parents) unless it exists;

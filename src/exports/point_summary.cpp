@@ -2,6 +2,7 @@
 #include "exports/point_summary.h"
 
 #include "control/capacitance.h"
+#include "core/breakdown_record.h"
 #include "core/params.h"
 #include "core/scales.h"
 #include "core/sim_state.h"
@@ -72,7 +73,7 @@ PointSummary summarize_bias_point(int point) {
     voltages(p);
     p.iterations = SIM.POINTIT;
     p.status = SIM.IERR;
-    p.message = stop_text(SIM.IERR);
+    p.message = BREAKDOWN.point_message.empty() ? stop_text(SIM.IERR) : BREAKDOWN.point_message;
     if (SIM.IERR == STOP_DOPING_INCONSISTENT) return p;
     if (PAR.OP.MO.v == 2) {
         p.model = "T";

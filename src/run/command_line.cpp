@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "control/breakdown_trace.h"
+#include "core/breakdown_record.h"
 #include "core/channels.h"
 #include "core/fatal_stop.h"
 #include "core/run_outcome.h"
@@ -54,6 +58,8 @@ constexpr const char* kUsage =
     "                   default when standard error is a terminal)\n"
     "  --quiet          print nothing but errors\n"
     "  --ramp           solve a bias point that stops again by continuation\n"
+    "  --breakdown IMAX trace the drain characteristic past the avalanche limit up\n"
+    "                   to the drain current IMAX (A) into STEM_breakdown.csv\n"
     "  -h, --help       print this help and exit\n"
     "  --version        print the version and exit\n";
 
@@ -64,6 +70,8 @@ struct Invocation {
     std::string stem;                   // name stem of the field files
     bool progress = false, quiet = false;
     bool ramp = false;  // continuation of stopped bias points
+    double breakdown = 0.0;  // IMAX (A) of the breakdown traces, 0 for none
+    fs::path breakdown_path;  // their table
 };
 
 struct UsageError : std::runtime_error {
@@ -76,10 +84,20 @@ std::string option_value(const std::vector<std::string>& args, std::size_t& k) {
     return args[++k];
 }
 
+// The drain current of --breakdown: a positive finite number of amperes.
+double breakdown_current(const std::string& text) {
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !std::isfinite(v) || v <= 0.0)
+        throw UsageError("--breakdown needs a positive drain current in A, not '" + text + "'");
+    return v;
+}
+
 // Interprets the command line; returns nothing when the program has only to print help or version.
 std::optional<Invocation> parse_command_line(const std::vector<std::string>& args) {
     std::optional<fs::path> deck, out_dir, listing, reference, result, doping, table, field_dir;
     bool no_table = false, progress = false, quiet = false, ramp = false;
+    double breakdown = 0.0;
     for (std::size_t k = 0; k < args.size(); ++k) {
         const std::string& a = args[k];
         if (a == "-h" || a == "--help") {
@@ -101,6 +119,7 @@ std::optional<Invocation> parse_command_line(const std::vector<std::string>& arg
         else if (a == "--progress") progress = true;
         else if (a == "--quiet") quiet = true;
         else if (a == "--ramp") ramp = true;
+        else if (a == "--breakdown") breakdown = breakdown_current(option_value(args, k));
         else if (a.size() > 1 && a[0] == '-') throw UsageError("unknown option " + a);
         else if (deck) throw UsageError("more than one deck given: " + a);
         else deck = a;
@@ -123,6 +142,7 @@ std::optional<Invocation> parse_command_line(const std::vector<std::string>& arg
         f.doping = named(deck->parent_path(), ".dop");
         f.table.path = named(dir, ".csv");
         run.stem = stem.string();
+        run.breakdown_path = named(dir, "_breakdown.csv");
     } else {
         const fs::path dir = out_dir ? *out_dir : fs::path();
         f.deck = "fort.15";
@@ -131,6 +151,7 @@ std::optional<Invocation> parse_command_line(const std::vector<std::string>& arg
         f.result.path = dir / "fort.2";
         f.doping = "fort.20";
         run.stem = "fort";
+        run.breakdown_path = dir / "fort_breakdown.csv";
     }
     f.listing.role = "listing";
     f.reference.role = "reference file";
@@ -149,7 +170,10 @@ std::optional<Invocation> parse_command_line(const std::vector<std::string>& arg
     if (run.field_dir) f.others.push_back({"field directory", *run.field_dir});
     run.quiet = quiet;
     run.progress = !quiet && (progress || isatty(STDERR_FILENO));
-    run.ramp = ramp;
+    run.ramp = ramp || breakdown > 0.0;  // a trace starts where continuation fails
+    run.breakdown = breakdown;
+    if (breakdown > 0.0) f.others.push_back({"breakdown table", run.breakdown_path});
+    else run.breakdown_path.clear();
     return run;
 }
 
@@ -192,6 +216,9 @@ int run_phases(const RunFiles& f) {
         KALOTR();
         flush_channels();
         status = 0;
+    } catch (const BreakdownRefused& refused) {
+        std::cerr << "kalotra: " << refused.what() << "\n";
+        status = 2;
     } catch (const FatalStop& stop) {
         if (stop.code == 1 || stop.code == 2)
             report_refused_deck(f.deck.string(), stop.message, f.listing.path.string());
@@ -226,8 +253,9 @@ bool prepare_outputs(Invocation& r) {
 }
 
 // Runs the program on the named files and returns the exit status: 0 done,
-// 1 a fatal stop or a failed file, 2 files that cannot be used, 3 done with
-// stopped bias points.
+// 1 a fatal stop or a failed file, 2 files that cannot be used (or a deck
+// --breakdown cannot trace), 3 done with stopped bias points, 4 done with a
+// breakdown trace that stopped before IMAX.
 int run(Invocation& r) {
     RunFiles& f = r.files;
     if (!check_run_files(f)) return 2;
@@ -238,15 +266,20 @@ int run(Invocation& r) {
         return 2;
     }
     if (!prepare_outputs(r)) return 2;
-    start_exports({f.table.stream.get(), f.table.path, r.field_dir, r.stem, r.progress});
+    start_exports({f.table.stream.get(), f.table.path, r.field_dir, r.stem, r.progress,
+                   r.breakdown_path});
     bind_run_channels(&f, &deck);
     RUN.ramp = r.ramp;
+    BREAKDOWN.IMAX = r.breakdown;
     int status = run_phases(f);
     bind_run_channels(nullptr, nullptr);
     if (!close_outputs(f, RUN.result_groups > 0)) return 1;
     if (status != 0) return status;
     if (!r.quiet) std::cout << "*KALOTRA* DONE\n";
-    return report_stopped_points(f.listing.path.string()) ? 3 : 0;
+    if (!r.quiet) report_breakdowns(std::cerr);
+    const bool stopped = report_stopped_points(f.listing.path.string());
+    if (breakdown_trace_stopped()) return 4;
+    return stopped ? 3 : 0;
 }
 
 }  // namespace
