@@ -142,9 +142,11 @@ double load_resistance(const std::vector<Traced>& t) {
     return R;
 }
 
-// One step of the trace to drain current TARGET from the present state;
-// true when it converged to a larger current than the last traced one.
-bool trace_step(const std::vector<Traced>& t, double target, double RD_deck, bool first) {
+// One step of the trace to drain current TARGET from the present state:
+// avalanche-level iterations, each ending with a new generation rate, until
+// the drain current settles; true when it converged to a larger current than
+// the last traced one.
+bool trace_step(const std::vector<Traced>& t, double target, double RD_deck) {
     const double u = predicted_voltage(t, target);
     const double Rt = RD_deck + load_resistance(t);
     PAR.OP.RD.v = Rt;
@@ -213,7 +215,7 @@ void trace_sweep(int curve) {
     TracedState failed;  // the last failed step, when it ends the trace
     while (traced.back().I > 0.0 && traced.back().I < REACHED * imax) {
         const double target = std::min(traced.back().I * std::exp(h), imax);
-        const bool converged = trace_step(traced, target, RD_deck, rows.size() == 1);
+        const bool converged = trace_step(traced, target, RD_deck);
         TracedState row = traced_row(curve, static_cast<int>(rows.size()), SIM.ITER);
         write_trace_line(row, converged);
         if (converged) {
@@ -273,7 +275,9 @@ void keep_breakdown_start() {
 
 void trace_breakdown_after_point() {
     BREAKDOWN.point_message.clear();
-    if (BREAKDOWN.IMAX <= 0.0 || SIM.LEVEL < 4 || !continuable_stop(SIM.IERR)) return;
+    if (SIM.LEVEL < 4 || !continuable_stop(SIM.IERR)) return;
+    BREAKDOWN.avalanche_stops = true;
+    if (BREAKDOWN.IMAX <= 0.0) return;
     const int curve = present_curve();
     const bool startable = BREAKDOWN.start.present && BREAKDOWN.start.curve == curve;
     if (!curve_record(curve) && startable) {

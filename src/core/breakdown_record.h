@@ -50,5 +50,6 @@ struct BreakdownRecord {
     std::vector<CurveBreakdown> curves;
     SolutionSnapshot start;            // last converged avalanche point of the present sweep
     std::string point_message;         // message of the present point's table row, empty for none
+    bool avalanche_stops = false;      // a point stayed stopped at the avalanche level
 };
 extern BreakdownRecord& BREAKDOWN;
