@@ -91,7 +91,7 @@ inline void set_up(Device d) {
     if (d == Device::Peer) SUB02A();  // initial processing with the grid adaption to the doping
     else build_full_grid();
     SIM.NBIAS = d == Device::Peer ? 0 : 1;  // the peer's grid is adapted at its first point
-    SIM.IERR = 0;
+    SIM.IERR = StopCode::None;
     SUB02B();
     SUB02C();
     bind_input_channel(CH_DECK, nullptr);

@@ -150,7 +150,7 @@ void BM_CoupledIteration(benchmark::State& state) {
     for (auto _ : state) {
         SIM.ITER = 499;
         SUB02I(false, false, 1);
-        SIM.IERR = 0;
+        SIM.IERR = StopCode::None;
     }
     report_grid(state);
     state.SetLabel(bench_devices::device_name(device_of(state)));
@@ -161,13 +161,13 @@ BENCHMARK(BM_CoupledIteration)->ArgName("grid")->Arg(0)->Arg(1)->Unit(benchmark:
 // solved with recombination (registered last: it leaves both carriers' slots).
 void BM_CoupledIterationAvalanche(benchmark::State& state) {
     set_up(device_of(state));
-    SIM.LEVEL = 4;
+    SIM.LEVEL = ModelLevel::Avalanche;
     for (auto _ : state) {
         SIM.ITER = 499;
         SUB02I(false, false, 2);
-        SIM.IERR = 0;
+        SIM.IERR = StopCode::None;
     }
-    SIM.LEVEL = 3;
+    SIM.LEVEL = ModelLevel::TwoD;
     report_grid(state);
     state.SetLabel(bench_devices::device_name(device_of(state)));
 }

@@ -13,6 +13,25 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKALOTRA_FUZZ=ON -DKALOTRA_TESTS=OFF >/dev/null
 cmake --build "$build" -j4 --target fuzz_deck fuzz_doping_1d fuzz_doping_2d
 
+# The seeds: the example decks and doping files, each also behind the option
+# line of the harness; a deck with a doping file beside it gets that file too.
+seeds="$build/fuzz/seeds"
+options="--progress --vtk --ramp"
+rm -rf "$seeds"
+mkdir -p "$seeds/deck" "$seeds/doping_1d" "$seeds/doping_2d"
+for deck in examples/*.deck; do
+  cp "$deck" "$seeds/deck/"
+  {
+    echo "$options"
+    cat "$deck"
+    if [ -f "${deck%.deck}.dop" ]; then echo --doping; cat "${deck%.deck}.dop"; fi
+  } > "$seeds/deck/$(basename "$deck" .deck)-options.deck"
+done
+for kind in 1d 2d; do
+  cp "examples/nmos_dop$kind.dop" "$seeds/doping_$kind/"
+  { echo "$options"; cat "examples/nmos_dop$kind.dop"; } > "$seeds/doping_$kind/nmos_dop$kind-options.dop"
+done
+
 mkdir -p "$build/fuzz/findings"
 for target in deck doping_1d doping_2d; do
   corpus="$build/fuzz/corpus/$target"
@@ -23,5 +42,5 @@ for target in deck doping_1d doping_2d; do
   "$build/fuzz_$target" "${dict[@]}" -max_total_time="$seconds" -timeout=300 \
     -rss_limit_mb=2048 -close_fd_mask=3 -print_final_stats=1 \
     -artifact_prefix="$build/fuzz/findings/$target-" \
-    "$corpus" "$build/fuzz/seeds/$target" "fuzz/regression/$target"
+    "$corpus" "$seeds/$target" "fuzz/regression/$target"
 done

@@ -4,17 +4,20 @@
 
 #include <unistd.h>
 
-#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "core/run_state.h"
+#include "fuzz_findings.h"
 #include "run/command_line.h"
 
 namespace fs = std::filesystem;
@@ -30,10 +33,11 @@ constexpr const char* kDeck2D =
     "N-CHANNEL MOSFET DOPED FROM A 2-D DOPING FILE\n"
     "DEVICE C=N L=1E-4 T=2E-6 W=1E-3\nPROFILE FI=2\nBIAS UD=0.1 UG=2\nEN\n";
 
-// The private directory of the process: the input files, the outputs, and
-// the temporary directory of the program (TMPDIR), removed at exit.
+// The private directory of the process: the input files, the outputs, the
+// field files, and the temporary directory of the program (TMPDIR), removed
+// at exit.
 struct Workspace {
-    fs::path dir, tmp, deck, doping, table;
+    fs::path dir, tmp, deck, doping, table, fields;
     Workspace() {
         std::string name = (fs::temp_directory_path() / "kalotra-fuzz-XXXXXX").string();
         if (::mkdtemp(name.data()) == nullptr) {
@@ -47,6 +51,7 @@ struct Workspace {
         deck = dir / "input.deck";
         doping = dir / "input.dop";
         table = dir / "input.csv";
+        fields = dir / "fields";
     }
     ~Workspace() {
         std::error_code ignored;
@@ -59,9 +64,59 @@ Workspace& workspace() {
     return w;
 }
 
-void write_file(const fs::path& p, const void* data, std::size_t size) {
-    std::ofstream(p, std::ios::binary | std::ios::trunc).write(static_cast<const char*>(data),
-                                                               static_cast<std::streamsize>(size));
+// What an input asks for: the options of the run and the files it holds.
+struct Input {
+    bool progress = false, quiet = false, ramp = false, fields = false;
+    std::string deck;
+    std::optional<std::string> doping;
+};
+
+// Takes the option line off the front of TEXT when there is one.
+void take_options(std::string_view& text, Input& in) {
+    if (!text.starts_with("--")) return;
+    const std::size_t end = text.find('\n');
+    std::istringstream words{std::string(text.substr(0, end))};
+    for (std::string word; words >> word;) {
+        if (word == "--progress") in.progress = true;
+        else if (word == "--quiet") in.quiet = true;
+        else if (word == "--ramp") in.ramp = true;
+        else if (word == "--vtk") in.fields = true;
+    }
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+}
+
+// Splits TEXT at its first line reading "--doping" into the deck and the
+// doping file; all of it is the deck when there is no such line.
+void split_deck(std::string_view text, Input& in) {
+    constexpr std::string_view mark = "--doping";
+    for (std::size_t line = 0; line <= text.size();) {
+        const std::size_t end = std::min(text.find('\n', line), text.size());
+        if (text.substr(line, end - line) == mark) {
+            in.deck = text.substr(0, line);
+            in.doping = std::string(end < text.size() ? text.substr(end + 1) : std::string_view());
+            return;
+        }
+        line = end + 1;
+    }
+    in.deck = text;
+}
+
+Input read_input(FuzzEntry entry, std::span<const std::uint8_t> data) {
+    std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
+    Input in;
+    take_options(text, in);
+    if (entry == FuzzEntry::Deck) {
+        split_deck(text, in);
+    } else {
+        in.deck = entry == FuzzEntry::Doping1D ? kDeck1D : kDeck2D;
+        in.doping = std::string(text);
+    }
+    return in;
+}
+
+void write_file(const fs::path& p, const std::string& text) {
+    std::ofstream(p, std::ios::binary | std::ios::trunc)
+        .write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 // Open descriptors of the process: all of them, and those of scratch files
@@ -93,91 +148,84 @@ std::string leftovers(const Descriptors& before, const Descriptors& after, const
     return "";
 }
 
-// The first field of the table that reads as a number but is not finite,
-// with its row and column; empty when there is none.
-std::string non_finite_field(const fs::path& table) {
-    std::ifstream in(table);
-    std::string line, header;
-    std::getline(in, header);
-    for (int row = 1; std::getline(in, line); ++row) {
-        std::stringstream fields(line);
-        std::string field;
-        for (int col = 1; std::getline(fields, field, ','); ++col) {
-            char* end = nullptr;
-            const double x = std::strtod(field.c_str(), &end);
-            if (!field.empty() && *end == '\0' && !std::isfinite(x))
-                return "a result that is not finite (" + field + ") in row " + std::to_string(row) +
-                       ", column " + std::to_string(col) + " of the table, exit status 0";
-        }
+// What the run printed: standard output, standard error, and the progress
+// lines (written to C's stderr stream).
+struct Console {
+    std::string out, err, progress;
+};
+
+// Runs the command line that IN asks for on the files of the workspace; what
+// the run prints is kept in CONSOLE.
+int run_program(const Workspace& w, const Input& in, Console& console) {
+    std::vector<std::string> args = {"-o", w.dir.string(), "--csv", w.table.string(), "--doping",
+                                     w.doping.string()};
+    if (in.progress) args.push_back("--progress");
+    if (in.quiet) args.push_back("--quiet");
+    if (in.ramp) args.push_back("--ramp");
+    if (in.fields) args.insert(args.end(), {"--vtk", w.fields.string()});
+    args.push_back(w.deck.string());
+    std::ostringstream out, err;
+    std::streambuf* const cout_buffer = std::cout.rdbuf(out.rdbuf());
+    std::streambuf* const cerr_buffer = std::cerr.rdbuf(err.rdbuf());
+    // The C library lets a program set its standard streams: the progress
+    // lines go into memory, while a sanitizer still reports on descriptor 2.
+    char* progress = nullptr;
+    std::size_t progress_size = 0;
+    FILE* const c_stderr = stderr;
+    stderr = ::open_memstream(&progress, &progress_size);
+    if (stderr == nullptr) {
+        stderr = c_stderr;
+        std::cerr.rdbuf(cerr_buffer);
+        std::cerr << "kalotra fuzz: cannot open a memory stream\n";
+        std::abort();
     }
-    return "";
-}
-
-std::string read_text(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-bool shows_non_finite(const std::string& text) {
-    return text.find("NaN") != std::string::npos || text.find("Inf") != std::string::npos;
-}
-
-// A report that prints a number that is not finite (NaN, Inf, Infinity), when
-// the deck itself has none of these words to echo; empty when there is none.
-std::string non_finite_report(const Workspace& w) {
-    if (shows_non_finite(read_text(w.deck))) return "";
-    for (const char* ext : {".lis", ".ref"})
-        if (shows_non_finite(read_text(fs::path(w.deck).replace_extension(ext))))
-            return std::string("a number that is not finite in the ") + ext +
-                   " file, exit status 0";
-    return "";
-}
-
-// Runs the command line on the files of the workspace; the standard error of
-// the run is kept in ERR.
-int run_program(const Workspace& w, std::string& err) {
-    std::ostringstream captured;
-    std::streambuf* const console = std::cerr.rdbuf(captured.rdbuf());
-    const int status = run_command_line({"--quiet", "--ramp", "-o", w.dir.string(), "--csv",
-                                         w.table.string(), "--doping", w.doping.string(),
-                                         w.deck.string()});
-    std::cerr.rdbuf(console);
-    err = captured.str();
+    const int status = run_command_line(args);
+    std::fclose(stderr);
+    stderr = c_stderr;
+    std::cout.rdbuf(cout_buffer);
+    std::cerr.rdbuf(cerr_buffer);
+    console = {out.str(), err.str(), std::string(progress, progress_size)};
+    std::free(progress);
     return status;
 }
 
 // The judgement of a run that returned STATUS.
-std::string judge(const Workspace& w, int status, const std::string& err) {
+std::string judge(const Workspace& w, const Input& in, int status, const Console& console) {
     if (status < 0 || status > 3)
-        return "exit status " + std::to_string(status) + " is none of the program's; stderr: " + err;
-    if (status != 0) return "";
-    const std::string field = non_finite_field(w.table);
-    return field.empty() ? non_finite_report(w) : field;
+        return "exit status " + std::to_string(status) + " is none of the program's; stderr: " +
+               console.err;
+    std::string fault = output_fault(in.quiet, status, console.out);
+    if (fault.empty() && in.progress && !in.quiet) fault = progress_fault(console.progress, status);
+    if (fault.empty() && in.fields) fault = field_files_fault(w.fields, w.deck.stem().string(), status);
+    if (!fault.empty() || status != 0) return fault;
+    fault = table_fault(w.table);
+    if (!fault.empty()) return fault;
+    return report_fault(in.deck, fs::path(w.deck).replace_extension(".lis"),
+                        fs::path(w.deck).replace_extension(".ref"));
+}
+
+// Removes the outputs and inputs of the run before.
+void clear_files(const Workspace& w) {
+    std::error_code ignored;
+    for (const char* ext : {".lis", ".ref", ".res", ".csv", ".dop"})
+        fs::remove(fs::path(w.deck).replace_extension(ext), ignored);
+    fs::remove_all(w.fields, ignored);
 }
 
 }  // namespace
 
 std::string run_fuzz_input(FuzzEntry entry, std::span<const std::uint8_t> data) {
     const Workspace& w = workspace();
-    for (const char* ext : {".lis", ".ref", ".res", ".csv", ".dop"}) {
-        std::error_code ignored;
-        fs::remove(fs::path(w.deck).replace_extension(ext), ignored);
-    }
-    if (entry == FuzzEntry::Deck) {
-        write_file(w.deck, data.data(), data.size());
-    } else {
-        const std::string deck = entry == FuzzEntry::Doping1D ? kDeck1D : kDeck2D;
-        write_file(w.deck, deck.data(), deck.size());
-        write_file(w.doping, data.data(), data.size());
-    }
+    clear_files(w);
+    const Input in = read_input(entry, data);
+    write_file(w.deck, in.deck);
+    if (in.doping) write_file(w.doping, *in.doping);
     STATE.reset();
     const Descriptors before = open_descriptors(w.tmp);
-    std::string err;
-    const int status = run_program(w, err);
+    Console console;
+    const int status = run_program(w, in, console);
     STATE.reset();
-    const std::string finding = judge(w, status, err);
+    const std::string finding = judge(w, in, status, console);
     if (!finding.empty()) return finding;
     return leftovers(before, open_descriptors(w.tmp), w.tmp);
 }

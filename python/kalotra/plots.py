@@ -1,108 +1,337 @@
-"""Plots of a sweep (from STEM.csv) and maps of a bias point (from STEM.res)."""
+"""Plots of a sweep (from STEM.csv or the sweep.csv of a sweep) and maps of a
+bias point (from STEM.res).
+
+Every kind of table has one drawing function; PLOT_KINDS lists them in the
+order they are tried, each with the test of the table that selects it. A new
+kind of plot is a function `draw(figure, sweep)` and an entry there."""
+
+import os
+import sys
+from pathlib import Path
+from typing import TYPE_CHECKING, Callable, Dict, List, NamedTuple, Optional, Sequence, Tuple, Union
 
 import numpy as np
 
-from kalotra.tables import drain_current, read_csv
+from kalotra.listing import RunFacts, read_run_facts
 from kalotra.result_file import read_result
+from kalotra.tables import SWEEP_LEAD, SWEEP_STATUS, drain_current, is_sweep_table, read_csv, read_sweep_csv
+
+if TYPE_CHECKING:
+    from matplotlib.axes import Axes
+    from matplotlib.figure import Figure
+
+PathLike = Union[str, Path]
+SI_PREFIXES = ((1.0, ""), (1e-3, "m"), (1e-6, "µ"), (1e-9, "n"), (1e-12, "p"), (1e-15, "f"), (1e-18, "a"))
+STOPPED_LABEL = "stopped point"
+
+
+def _has_display() -> bool:
+    if sys.platform in ("darwin", "win32"):
+        return True
+    return bool(os.environ.get("DISPLAY") or os.environ.get("WAYLAND_DISPLAY"))
 
 
 def _pyplot():
+    """matplotlib.pyplot; without a display, and unless the user or the session
+    chose a backend (MPLBACKEND, pyplot already loaded), drawn with Agg."""
     import matplotlib
-    matplotlib.use("Agg")
+    if not _has_display() and not os.environ.get("MPLBACKEND") and "matplotlib.pyplot" not in sys.modules:
+        matplotlib.use("Agg")
     import matplotlib.pyplot as plt
     return plt
 
 
-def _stepped(values):
-    return len(np.unique(values)) > 1
+def si_unit(values: np.ndarray, unit: str) -> Tuple[float, str]:
+    """(factor, unit with SI prefix) that brings the largest magnitude of `values`
+    into [1, 1000): e.g. (1e-3, 'mA') for currents up to 0.23 A."""
+    finite = np.abs(values[np.isfinite(values)])
+    peak = finite.max() if finite.size else 1.0
+    for factor, prefix in SI_PREFIXES:
+        if peak >= factor:
+            return factor, prefix + unit
+    return SI_PREFIXES[-1][0], SI_PREFIXES[-1][1] + unit
 
 
-def _curves(table, inner, outer, values):
-    """(label, x, y) of `values` per combination of the outer voltages, the points
-    in sweep order, leaving out those without a value."""
-    keys = list(zip(*(np.asarray(table[name]) for name in outer)))
-    curves = []
+class Sweep(NamedTuple):
+    """A table of bias points as the plots see it: the columns, its path, the
+    drain current (NaN at stopped points), whether each row is a bias point
+    that stopped, the case of each row (one case for a single run) and the
+    facts of each case's listing."""
+    table: Dict[str, np.ndarray]
+    path: Path
+    current: np.ndarray
+    stopped: np.ndarray
+    cases: np.ndarray
+    case_labels: Dict[str, str]
+    facts: Dict[str, Optional[RunFacts]]
+
+    def column(self, name: str) -> Optional[np.ndarray]:
+        return np.asarray(self.table[name], dtype=float) if name in self.table else None
+
+    def stepped(self, name: str) -> bool:
+        """Whether the voltage `name` takes more than one value within a case."""
+        values = self.column(name)
+        return any(len(np.unique(values[self.cases == c])) > 1 for c in self.case_labels)
+
+    def is_sweep_of_cases(self) -> bool:
+        return SWEEP_LEAD in self.table
+
+
+def _sweep_parameters(table):
+    """The parameter names of a sweep's table: its columns between case and exit_status."""
+    names = list(table)
+    if SWEEP_LEAD not in names:
+        return []
+    return names[names.index(SWEEP_LEAD) + 1:names.index(SWEEP_STATUS)]
+
+
+def _cases(csv_path, table, cases):
+    """{case: (label, listing)}: for a single run one case '' with the listing
+    beside STEM.csv; for a sweep's table each case labelled with its parameters
+    and the listing in its folder beside the table."""
+    if SWEEP_LEAD not in table:
+        return {"": ("", csv_path.with_suffix(".lis"))}
+    params = _sweep_parameters(table)
+    out = {}
+    for k, case in enumerate(cases):
+        if case not in out:
+            listings = sorted((csv_path.parent / case).glob("*.lis"))
+            out[case] = (" ".join(f"{p}={table[p][k]}" for p in params), listings[0] if listings else None)
+    return out
+
+
+def read_sweep(csv_path: PathLike) -> Sweep:
+    """Reads STEM.csv or a sweep's sweep.csv for the plots; rows of a sweep's
+    table without a bias point (a refused or failed case) are left out."""
+    csv_path = Path(csv_path)
+    table = read_sweep_csv(csv_path) if is_sweep_table(csv_path) else read_csv(csv_path)
+    rows = np.isfinite(np.asarray(table["point"], dtype=float))
+    table = {name: values[rows] for name, values in table.items()}
+    cases = np.asarray(table[SWEEP_LEAD], dtype=str) if SWEEP_LEAD in table else np.full(rows.sum(), "")
+    status = np.asarray(table["status"], dtype=float)
+    listed = _cases(csv_path, table, cases)
+    labels = {case: label for case, (label, _) in listed.items()}
+    facts = {case: read_run_facts(listing) if listing else None for case, (_, listing) in listed.items()}
+    return Sweep(table, csv_path, drain_current(table), status != 0, cases, labels, facts)
+
+
+class Curve(NamedTuple):
+    """The rows of one curve, in sweep order, its legend label and its case."""
+    label: str
+    rows: np.ndarray
+    case: str
+
+
+def _voltage_text(name, value):
+    return f"{name[:2]}={value + 0.0:.3g} V"  # + 0.0: -0 prints as 0
+
+
+def curves(sweep: Sweep, outer: Sequence[str]) -> List[Curve]:
+    """One curve per case and combination of the `outer` voltages, labelled by
+    the case's parameters and those outer voltages that change."""
+    varying = [name for name in outer if len(np.unique(sweep.column(name))) > 1]
+    keys = list(zip(sweep.cases, *(sweep.column(name) for name in outer)))
+    out = []
     for key in dict.fromkeys(keys):
-        rows = [k for k, other in enumerate(keys) if other == key]
-        rows = [k for k in rows if not np.isnan(values[k])]
-        if not rows:
-            continue
-        label = " ".join(f"{name[:2]}={v:.3g} V" for name, v in zip(outer, key))
-        curves.append((label, np.asarray(table[inner])[rows], values[rows]))
-    return curves
+        rows = np.array([k for k, other in enumerate(keys) if other == key])
+        values = dict(zip(outer, key[1:]))
+        parts = [sweep.case_labels[key[0]]] + [_voltage_text(n, values[n]) for n in varying]
+        label = ", ".join(p for p in parts if p) or ", ".join(_voltage_text(n, values[n]) for n in outer)
+        out.append(Curve(label, rows, key[0]))
+    return out
 
 
-def _column(table, name):
-    return np.asarray(table[name], dtype=float) if name in table else None
+def _mark_stopped(ax, sweep, x_name):
+    """A cross at the foot of the axes at the swept voltage of every stopped
+    point, one legend entry per stop code; the voltage axis covers them."""
+    x_all = sweep.column(x_name)
+    codes = np.asarray(sweep.table["status"], dtype=float)
+    for code in np.unique(codes[sweep.stopped]):
+        x = x_all[sweep.stopped & (codes == code)]
+        ax.scatter(x, np.full(x.size, 0.03), transform=ax.get_xaxis_transform(), marker="x",
+                   color="red", s=50, zorder=5, clip_on=False, label=f"{STOPPED_LABEL} (stop code {code:g})")
+    if np.any(sweep.stopped):
+        lo, hi = np.nanmin(x_all), np.nanmax(x_all)
+        margin = 0.05 * (hi - lo) if hi > lo else 0.5
+        ax.set_xlim(lo - margin, hi + margin)
 
 
-def _gate_capacitances(table):
+def _draw_family(ax, sweep, x_name, outer, y, log=False):
+    """The curves of `y` against `x_name`, broken at stopped points; returns the
+    colour of each curve."""
+    colours = []
+    for curve in curves(sweep, outer):
+        x = sweep.column(x_name)[curve.rows]
+        draw = ax.semilogy if log else ax.plot
+        line, = draw(x, y[curve.rows], marker="o", markersize=4, label=curve.label)
+        colours.append((curve, line.get_color()))
+    _mark_stopped(ax, sweep, x_name)
+    return colours
+
+
+def _current_axis(sweep):
+    """(factor, y label) of the linear drain-current axes."""
+    factor, unit = si_unit(sweep.current, "A")
+    return factor, f"drain current $I_D$ ({unit})"
+
+
+def _log_label(sweep):
+    negative = np.nanmax(sweep.current) <= 0 if np.any(np.isfinite(sweep.current)) else False
+    return "$|I_D|$ (A)" if negative else "drain current $I_D$ (A)"
+
+
+def draw_id_vg(fig: "Figure", sweep: Sweep) -> List["Axes"]:
+    """Id-Vg on linear and logarithmic axes, one curve per case, drain and bulk
+    voltage; the threshold voltage of a curve marked where the table has it."""
+    axes = fig.subplots(1, 2)
+    factor, label = _current_axis(sweep)
+    colours = _draw_family(axes[0], sweep, "UG_V", ("UD_V", "UB_V"), sweep.current / factor)
+    _draw_family(axes[1], sweep, "UG_V", ("UD_V", "UB_V"), np.abs(sweep.current), log=True)
+    vt = sweep.column("VT_V")
+    for curve, colour in colours if vt is not None else ():
+        known = vt[curve.rows][np.isfinite(vt[curve.rows])]
+        for ax in axes if known.size else ():
+            ax.axvline(known[0], color=colour, linestyle=":", linewidth=1.2,
+                       label=f"$V_T$ = {known[0]:.3g} V" if ax is axes[0] else "_vt")
+    for ax, title, ylabel in zip(axes, ("Id-Vg", "Id-Vg, logarithmic"), (label, _log_label(sweep))):
+        ax.set_xlabel("gate voltage $U_G$ (V)")
+        ax.set_ylabel(ylabel)
+        ax.set_title(title)
+    return list(axes)
+
+
+def draw_id_vd(fig: "Figure", sweep: Sweep) -> List["Axes"]:
+    """An Id-Vd family: one curve per case, gate and bulk voltage."""
+    ax = fig.subplots()
+    factor, label = _current_axis(sweep)
+    _draw_family(ax, sweep, "UD_V", ("UG_V", "UB_V"), sweep.current / factor)
+    ax.set_xlabel("drain voltage $U_D$ (V)")
+    ax.set_ylabel(label)
+    ax.set_title("Id-Vd")
+    return [ax]
+
+
+def gate_capacitances(sweep: Sweep) -> Optional[List[Tuple[str, np.ndarray]]]:
     """[(name, values in F)] of C_GG and its parts when the table holds the gate's
     capacitance: C_GS + C_GD and C_GB from the gate's row, or, where only the
     gate's column was computed (BIAS JC=G), C_SG + C_DG and C_BG. None without."""
-    gg = _column(table, "C_GG_F")
+    gg = sweep.column("C_GG_F")
     if gg is None or np.all(np.isnan(gg)):
         return None
-    gs, gd, gb = (_column(table, f"C_G{c}_F") for c in "SDB")
+    gs, gd, gb = (sweep.column(f"C_G{c}_F") for c in "SDB")
     if not np.all(np.isnan(gs)):
         return [("C_GG", gg), ("C_GS + C_GD", gs + gd), ("C_GB", gb)]
-    sg, dg, bg = (_column(table, f"C_{c}G_F") for c in "SDB")
+    sg, dg, bg = (sweep.column(f"C_{c}G_F") for c in "SDB")
     return [("C_GG", gg), ("C_SG + C_DG", sg + dg), ("C_BG", bg)]
 
 
-def _plot_cv(plt, table, parts):
-    """C-V: C_GG and its parts against the gate voltage, per drain and bulk voltage."""
-    fig, ax = plt.subplots(figsize=(6, 4.5))
+def draw_cv(fig: "Figure", sweep: Sweep) -> List["Axes"]:
+    """C-V: C_GG and its parts against the gate voltage, per case, drain and bulk
+    voltage, with C_ox·W·L of each case's listing as a reference line."""
+    ax = fig.subplots()
+    parts = gate_capacitances(sweep)
+    factor, unit = si_unit(np.concatenate([values for _, values in parts]), "F")
     for name, values in parts:
-        for label, x, y in _curves(table, "UG_V", ("UD_V", "UB_V"), values * 1e15):
-            ax.plot(x, y, marker="o", label=f"{name}, {label}")
-    ax.set_xlabel("gate voltage (V)")
-    ax.set_ylabel("capacitance (fF)")
+        for curve in curves(sweep, ("UD_V", "UB_V")):
+            ax.plot(sweep.column("UG_V")[curve.rows], values[curve.rows] / factor, marker="o",
+                    markersize=4, label=f"{name}, {curve.label}")
+    _mark_stopped(ax, sweep, "UG_V")
+    for case, facts in sweep.facts.items():
+        cox = facts.gate_capacitance() if facts else None
+        if cox is not None:
+            ax.axhline(cox / factor, color="black", linestyle="--", linewidth=1,
+                       label=f"$C_{{ox}} W L$ = {cox / factor:.3g} {unit}" + (f", {sweep.case_labels[case]}" if case else ""))
+    ax.set_xlabel("gate voltage $U_G$ (V)")
+    ax.set_ylabel(f"capacitance ({unit})")
     ax.set_title("C-V")
-    return fig, [ax]
+    return [ax]
 
 
-def plot_sweep(csv_path, output):
-    """Draws the sweep of STEM.csv into `output`: C-V (C_GG and its parts, one set
-    of curves per drain and bulk voltage) when the table holds the gate's
-    capacitance and the gate is stepped; else an Id-Vd family (one curve per
-    gate and bulk voltage) when the drain is stepped, else Id-Vg on linear and
-    logarithmic axes (one curve per drain and bulk voltage) when the gate is.
-    Returns the figure."""
-    table = read_csv(csv_path, frame=False)
-    plt = _pyplot()
-    current = drain_current(table)
-    parts = _gate_capacitances(table)
-    if parts and _stepped(table["UG_V"]):
-        fig, axes = _plot_cv(plt, table, parts)
-    elif _stepped(table["UD_V"]):
-        fig, ax = plt.subplots(figsize=(6, 4.5))
-        for label, x, y in _curves(table, "UD_V", ("UG_V", "UB_V"), current):
-            ax.plot(x, y, marker="o", label=label)
-        ax.set_xlabel("drain voltage (V)")
-        ax.set_ylabel("drain current (A)")
-        ax.set_title("Id-Vd")
-        axes = [ax]
-    elif _stepped(table["UG_V"]):
-        fig, axes = plt.subplots(1, 2, figsize=(11, 4.5))
-        for label, x, y in _curves(table, "UG_V", ("UD_V", "UB_V"), current):
-            axes[0].plot(x, y, marker="o", label=label)
-            axes[1].semilogy(x, np.abs(y), marker="o", label=label)
-        for ax, title in zip(axes, ("Id-Vg", "Id-Vg, logarithmic")):
-            ax.set_xlabel("gate voltage (V)")
-            ax.set_ylabel("drain current (A)")
-            ax.set_title(title)
+def draw_threshold(fig: "Figure", sweep: Sweep) -> List["Axes"]:
+    """MODEL=T: the threshold voltage against the bulk voltage (or the drain
+    voltage where only that is stepped), one curve per case and other voltage."""
+    ax = fig.subplots()
+    x_name, other = ("UB_V", "UD_V") if sweep.stepped("UB_V") else ("UD_V", "UB_V")
+    vt = np.where(sweep.stopped, np.nan, sweep.column("VT_V"))
+    _draw_family(ax, sweep, x_name, (other,), vt)
+    ax.set_xlabel({"UB_V": "bulk voltage $U_B$ (V)", "UD_V": "drain voltage $U_D$ (V)"}[x_name])
+    ax.set_ylabel("threshold voltage $V_T$ (V)")
+    ax.set_title("threshold voltage")
+    return [ax]
+
+
+def _is_threshold_search(sweep):
+    model = np.asarray(sweep.table.get("model", np.array([], dtype=object)), dtype=str)
+    return np.any(model == "T") and (sweep.stepped("UB_V") or sweep.stepped("UD_V"))
+
+
+# (test of the table, drawing function), tried in this order.
+PLOT_KINDS: List[Tuple[Callable[[Sweep], bool], Callable[["Figure", Sweep], List["Axes"]]]] = [
+    (_is_threshold_search, draw_threshold),
+    (lambda s: gate_capacitances(s) is not None and s.stepped("UG_V"), draw_cv),
+    (lambda s: s.stepped("UD_V"), draw_id_vd),
+    (lambda s: s.stepped("UG_V"), draw_id_vg),
+]
+
+
+def _models(sweep):
+    model = np.asarray(sweep.table.get("model", np.array([], dtype=object)), dtype=str)
+    return [m for m in dict.fromkeys(model) if m]
+
+
+def figure_title(sweep: Sweep) -> str:
+    """The deck's title (for a sweep's table: the folder and its parameters) and the model level."""
+    if sweep.is_sweep_of_cases():
+        params = ", ".join(_sweep_parameters(sweep.table))
+        head = f"sweep {sweep.path.parent.name}: {len(sweep.case_labels)} cases of {params}"
     else:
-        raise ValueError(f"{csv_path}: neither the drain nor the gate voltage is stepped")
+        facts = sweep.facts.get("")
+        head = facts.title if facts and facts.title else sweep.path.stem
+    models = _models(sweep)
+    return head + (f"\nMODEL={'/'.join(models)}" if models else "")
+
+
+def _legend_beside(fig, axes):
+    """One legend to the right of the last axes, off the data."""
+    handles, labels = {}, {}
     for ax in axes:
-        ax.grid(True, which="both", alpha=0.3)
-        ax.legend(fontsize="small")
-    fig.tight_layout()
-    fig.savefig(output)
+        for handle, label in zip(*ax.get_legend_handles_labels()):
+            if not label.startswith("_") and label not in labels:
+                handles[label], labels[label] = handle, label
+    if handles:
+        axes[-1].legend(list(handles.values()), list(labels), loc="upper left", bbox_to_anchor=(1.02, 1.0),
+                        borderaxespad=0.0, fontsize="small")
+
+
+def plot_sweep(csv_path: PathLike, output: Optional[PathLike] = None) -> "Figure":
+    """Draws the sweep of STEM.csv (or of a sweep's sweep.csv, one curve per case)
+    with the first kind of PLOT_KINDS that fits the table: the threshold voltage
+    of MODEL=T against the stepped bulk (or drain) voltage; C-V when the table
+    holds the gate's capacitance and the gate is stepped; an Id-Vd family when
+    the drain is stepped; else Id-Vg on linear and logarithmic axes when the gate
+    is. Stopped points are marked with a cross at the foot of the axes. Writes
+    `output` when given; returns the figure."""
+    sweep = read_sweep(csv_path)
+    if not sweep.current.size:
+        raise ValueError(f"{csv_path}: the table holds no bias point")
+    draw = next((draw for fits, draw in PLOT_KINDS if fits(sweep)), None)
+    if draw is None:
+        raise ValueError(f"{csv_path}: neither the drain nor the gate voltage is stepped")
+    plt = _pyplot()
+    fig = plt.figure(figsize=(12 if draw is draw_id_vg else 8.5, 4.8), layout="constrained")
+    axes = draw(fig, sweep)
+    for ax in axes:
+        ax.grid(True, which="major", alpha=0.35)
+        ax.grid(True, which="minor", alpha=0.1)
+    _legend_beside(fig, axes)
+    fig.suptitle(figure_title(sweep))
+    if output is not None:
+        fig.savefig(output, dpi=120)
     return fig
 
 
-FIELD_UNITS = {"potential": "V", "net_doping": "cm$^{-3}$", "generation": "cm$^{-3}$/s"}
+FIELD_UNITS = {"potential": "V", "net_doping": "cm$^{-3}$", "generation": "cm$^{-3}$s$^{-1}$"}
+LOG_DECADES = 10  # decades below the peak that a clipped logarithmic map shows
 
 
 def _unit(field):
@@ -115,6 +344,61 @@ def _unit(field):
     return ""
 
 
+class Shown(NamedTuple):
+    """A field as drawn: the values, the colour map, its limits, the colour-bar
+    label, which end of the bar is clipped, and for a signed logarithm the
+    decade at 0 (the bar's ticks then read as signed powers of ten)."""
+    values: np.ndarray
+    cmap: str
+    limits: Tuple[Optional[float], Optional[float]]
+    label: str
+    extend: str
+    signed_floor: Optional[int] = None
+
+
+def _spans_decades(magnitude):
+    positive = magnitude[magnitude > 0]
+    return positive.size > 0 and positive.max() > 1e3 * positive.min()
+
+
+def shown_field(field: str, values: np.ndarray) -> Shown:
+    """How `field` is drawn. The net doping and the current densities, signed
+    and spanning decades, as sign·(log10|v| − floor) around 0 on a diverging
+    map, the floor LOG_DECADES − 2 decades below the peak; positive fields that
+    span more than three decades (densities) as log10; the generation, and any
+    field that is zero in places and else positive, as log10 down to
+    LOG_DECADES below the peak, zero in the lowest colour; the rest (potential,
+    temperatures, mobilities) as they are."""
+    unit = _unit(field)
+    magnitude = np.abs(values)
+    if (field == "net_doping" or "current" in field) and np.any(values < 0) and _spans_decades(magnitude):
+        floor = int(np.floor(np.log10(magnitude.max()))) - (LOG_DECADES - 2)
+        signed = np.sign(values) * np.maximum(np.log10(np.maximum(magnitude, 10.0 ** floor)) - floor, 0.0)
+        reach = float(np.abs(signed).max())
+        name = "net doping $N_D - N_A$" if field == "net_doping" else field
+        return Shown(signed, "RdBu_r", (-reach, reach), f"{name} ({unit}), signed logarithm", "neither", floor)
+    if np.all(values > 0) and _spans_decades(magnitude):
+        return Shown(np.log10(values), "viridis", (None, None), f"log$_{{10}}$ {field} ({unit})", "neither")
+    if np.all(values >= 0) and _spans_decades(magnitude):
+        floor = max(values.max() * 10.0 ** -LOG_DECADES, values[values > 0].min())
+        return Shown(np.log10(np.maximum(values, floor)), "viridis", (np.log10(floor), None),
+                     f"log$_{{10}}$ {field} ({unit})", "min")
+    return Shown(values, "viridis", (None, None), f"{field} ({unit})", "neither")
+
+
+def _signed_power_ticks(bar, floor):
+    """Colour-bar ticks of a signed logarithm as the powers of ten they stand for."""
+    from matplotlib.ticker import FuncFormatter, MaxNLocator
+    bar.locator = MaxNLocator(nbins=9, integer=True, symmetric=True)
+
+    def power(v, _):
+        if abs(v) < 0.5:
+            return f"$|v| < 10^{{{floor}}}$"
+        return f"${'-' if v < 0 else ''}10^{{{int(round(abs(v))) + floor}}}$"
+    bar.formatter = FuncFormatter(power)
+    bar.update_ticks()
+
+
 def _junctions(plt, x, y, net_doping):
     """The lines where the net doping changes sign, as arrays of (x, y) points."""
     scratch = plt.figure()
@@ -123,10 +407,71 @@ def _junctions(plt, x, y, net_doping):
     return [line for line in lines if len(line) > 1]
 
 
-def map_field(res_path, field, point, output):
+def electrodes(p: dict) -> List[Tuple[str, float, float, float, float]]:
+    """(name, x0, x1, y0, y1) in um of the gate and the contacts of bias point `p`
+    of read_result: the gate over 0 ... L above the gate insulator, source and
+    drain contacts over their columns above the silicon surface, and the bulk
+    contact along the bottom row of a bulk device."""
+    x, y = p["x"], p["y"]
+    top, surface = y[0], y[p["JSURF"] - 1]
+    out = [("gate", 0.0, p["length"] * 1e4, top, -p["oxide_thickness"] * 1e4),
+           ("source", x[0], x[p["IXSC"] - 1], top, surface),
+           ("drain", x[p["IXDC"] - 1], x[-1], top, surface)]
+    if p["NY"] == p["JSURF"] - 1 + p["NYSI"]:
+        thickness = 0.015 * (y[-1] - top)
+        out.append(("bulk", x[0], x[-1], y[-1] - thickness, y[-1]))
+    return out
+
+
+def _model_of(res_path, p):
+    """The model level of bias point `p`: from its records at AVL and HOT, else
+    from the row of STEM.csv beside the result file with its voltages."""
+    if "electron_temperature" in p:
+        return "HOT"
+    if "generation" in p:
+        return "AVL"
+    try:
+        table = read_csv(Path(res_path).with_suffix(".csv"))
+    except (OSError, ValueError):
+        return ""
+    same = np.ones(len(table["point"]), dtype=bool)
+    for name in ("UG", "UD", "UB"):
+        same &= np.isclose(np.asarray(table[f"{name}_V"], dtype=float), p[name], atol=1e-6)
+    models = [m for m in np.asarray(table["model"], dtype=str)[same] if m]
+    return models[0] if models else ""
+
+
+def _map_title(res_path, p):
+    facts = read_run_facts(Path(res_path).with_suffix(".lis"))
+    title = facts.title if facts and facts.title else p["title"].strip()
+    model = _model_of(res_path, p)
+    return title + (f"\nMODEL={model}" if model else "")
+
+
+def _draw_structure(ax, p, rows):
+    """Gate, contacts and the insulators the field does not cover, over the map."""
+    from matplotlib.patches import Rectangle
+    x, y = p["x"], p["y"]
+    width = x[-1] - x[0]
+    if rows[0] > y[0]:
+        ax.add_patch(Rectangle((x[0], y[0]), width, rows[0] - y[0], facecolor="0.85", edgecolor="none",
+                               label="insulator", zorder=3))
+    if rows[-1] < y[-1]:
+        ax.add_patch(Rectangle((x[0], rows[-1]), width, y[-1] - rows[-1], facecolor="0.85", edgecolor="none",
+                               label="insulator", zorder=3))
+    for name, x0, x1, y0, y1 in electrodes(p):
+        gate = name == "gate"
+        ax.add_patch(Rectangle((x0, y0), x1 - x0, y1 - y0, facecolor="0.3" if gate else "goldenrod",
+                               edgecolor="black", linewidth=0.8, zorder=4,
+                               label="gate" if gate else "contacts"))
+
+
+def map_field(res_path: PathLike, field: str, point: int, output: Optional[PathLike] = None) -> "Figure":
     """Draws a 2-D map of `field` (a record name of read_result, e.g. potential)
-    of bias point `point` (1-based among the points written) into `output`, with
-    the silicon surface and the source and drain junctions drawn. Returns the figure."""
+    of bias point `point` (1-based among the points written) with the gate, the
+    contacts, the silicon surface, the buried insulator of a film device and the
+    source and drain junctions, depth downwards over the rows the field covers
+    and the gate above them; writes `output` when given; returns the figure."""
     points = read_result(res_path)
     if not 1 <= point <= len(points):
         raise ValueError(f"{res_path}: bias point {point} asked for, the file holds {len(points)}")
@@ -139,24 +484,33 @@ def map_field(res_path, field, point, output):
     top = p["JSURF"] - 1
     rows = y if values.shape[0] == p["NY"] else y[top:top + values.shape[0]]
     plt = _pyplot()
-    fig, ax = plt.subplots(figsize=(7, 4.5))
-    logarithmic = np.all(values > 0) and values.max() > 1e3 * values.min()
-    shown = np.log10(values) if logarithmic else values
-    mesh = ax.pcolormesh(x, rows, shown, shading="gouraud", cmap="viridis")
-    bar = fig.colorbar(mesh, ax=ax)
-    bar.set_label(("log10 " if logarithmic else "") + f"{field} ({_unit(field)})")
+    fig, ax = plt.subplots(figsize=(9, 5.5), layout="constrained")
+    shown = shown_field(field, values)
+    mesh = ax.pcolormesh(x, rows, shown.values, shading="gouraud", cmap=shown.cmap,
+                         vmin=shown.limits[0], vmax=shown.limits[1])
+    bar = fig.colorbar(mesh, ax=ax, extend=shown.extend)
+    bar.set_label(shown.label)
+    if shown.signed_floor is not None:
+        _signed_power_ticks(bar, shown.signed_floor)
     ax.axhline(y[top], color="white", linewidth=1.5, label="silicon surface")
     if p["NY"] > top + p["NYSI"]:
         ax.axhline(y[top + p["NYSI"] - 1], color="white", linestyle="--", linewidth=1, label="buried insulator")
+    junction_colour = "black" if shown.signed_floor is not None else "red"
     for k, line in enumerate(_junctions(plt, x, y[top:top + p["NYSI"]], p["net_doping"])):
-        ax.plot(line[:, 0], line[:, 1], color="red", linewidth=1.2,
+        ax.plot(line[:, 0], line[:, 1], color=junction_colour, linewidth=1.2,
                 label="junctions" if k == 0 else "_junction")
+    _draw_structure(ax, p, rows)
     ax.set_xlim(x[0], x[-1])
-    ax.set_ylim(rows[-1], rows[0])
-    ax.set_xlabel("x (um)")
-    ax.set_ylabel("depth (um)")
-    ax.set_title(f"{field}, UG={p['UG']:.3g} V UD={p['UD']:.3g} V")
-    ax.legend(fontsize="small", loc="lower right")
-    fig.tight_layout()
-    fig.savefig(output, dpi=120)
+    ax.set_ylim(max(rows[-1], y[top]), y[0])
+    ax.set_xlabel("x (µm)")
+    ax.set_ylabel("depth (µm)")
+    ax.set_title(f"{field}, UG={p['UG'] + 0.0:.3g} V, UD={p['UD'] + 0.0:.3g} V, UB={p['UB'] + 0.0:.3g} V")
+    handles, labels = ax.get_legend_handles_labels()
+    unique = dict(zip(labels, handles))
+    legend = ax.legend(list(unique.values()), list(unique), fontsize="small", loc="upper center",
+                       bbox_to_anchor=(0.5, -0.13), ncol=4, borderaxespad=0.0)
+    legend.get_frame().set_facecolor("0.75")
+    fig.suptitle(_map_title(res_path, p))
+    if output is not None:
+        fig.savefig(output, dpi=120)
     return fig

@@ -51,7 +51,7 @@ void unshare(int& K, int first_plus, int first_minus) {
 void BERCO(Arr1<double> PSI, Arr1<double> DPSI, Arr1<double> BP, Arr1<double> BM,
            Arr1<double> TL, Arr1<double> TN, Arr1<double> TP, short NCAR) {
     const short NPC = SIM.NPC, NX = GRD.NX;
-    const bool hotn = KSLOT(STN) != -1, hotp = KSLOT(STP) != -1;
+    const bool hotn = slot_present(STN), hotp = slot_present(STP);
     if (hotn) SLTGET(TN, KSLOT(STN), NPC);
     if (hotp) SLTGET(TP, KSLOT(STP), NPC);
 

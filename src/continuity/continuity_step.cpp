@@ -75,12 +75,12 @@ double outflow(Arr1<double> N, Arr1<double> W, Arr1<double> E, Arr1<double> S, i
 }
 
 // Source term U = recombination - generation in U with its derivative in Q
-// (levels 4 and 5). Q receives the other carrier's density first; G is work.
+// (avalanche and HOT levels). Q receives the other carrier's density first; G is work.
 void source_terms(Arr1<double> U, Arr1<double> Q, Arr1<double> C, Arr1<double> G, short KC) {
     const int NPSI = GRD.NPSI;
     SLTGET(Q, KSLOT(SCN + (2 - KC)), static_cast<short>(NPSI));
     RECOMB(U, Q, C, KC);
-    if (KSLOT(SGEN) == -1) return;
+    if (!slot_present(SGEN)) return;
     SLTGET(G, KSLOT(SGEN), static_cast<short>(NPSI));
     for (int k = 1; k <= SIM.NPC; ++k) U(k) -= G(k);
 }
@@ -113,7 +113,7 @@ void EQCON(Arr1<double> PSI, Arr1<double> W2, Arr1<double> W3, Arr1<double> W4, 
     Arr1<double> E = W2, W = W3, S = W4, N = W5, D = W6, R = W7, C = W9;
     SLTGET(C, KSLOT(SCN + c), static_cast<short>(g.NPSI));
 
-    if (SIM.LEVEL < 4 && KC == 2) {
+    if (!has_avalanche(SIM.LEVEL) && KC == 2) {
         equilibrium_density(PSI, R, C);
         SLTPUT(C, KSLOT(SCN + c), static_cast<short>(g.NPSI));
         return;
@@ -125,7 +125,7 @@ void EQCON(Arr1<double> PSI, Arr1<double> W2, Arr1<double> W3, Arr1<double> W4, 
     link_coefficients(S, N, R, W8, SBPTN + c, SBMTN + c, NX, NPC - NX);
 
     // Diagonal and right-hand side R = -F(c).
-    if (SIM.LEVEL >= 4) {
+    if (has_avalanche(SIM.LEVEL)) {
         Arr1<double> U = R, Q = D, AREA = W8;
         source_terms(U, Q, C, AREA, KC);
         COECON(AREA, 3);

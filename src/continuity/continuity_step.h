@@ -11,7 +11,7 @@
 
 // One Newton step of the continuity equation of carrier KC (1 channel carriers,
 // slot SCN; 2 other carriers, slot SCP) with the potential and the other
-// carrier held fixed; below level 4 the other carriers are set to their
+// carrier held fixed; below the avalanche level the other carriers are set to their
 // equilibrium density instead. PSI is the potential from the first silicon
 // node on; W2 ... W9 are work arrays of NXNY values. On return W9 holds the
 // new density (also stored in its slot) and, after a Newton step, W5 and W6

@@ -51,6 +51,6 @@ void JCC(Arr1<double> A1, Arr1<double> A2, Arr1<double> A3, Arr1<double> C, Arr1
     // Terminal components: the link currents weighted with the drops of the
     // drain and the substrate weight functions.
     SIM.CURD(KC) = contact_current(drain_weight, JL, JT);
-    if (SCL.LSOI || (SIM.LEVEL != 4 && SIM.LEVEL != 5)) return;
+    if (SCL.LSOI || !has_bulk_current(SIM.LEVEL)) return;
     SIM.CURB(KC) = contact_current(bulk_weight, JL, JT);
 }

@@ -46,7 +46,7 @@ constexpr double SETTLED = 1e-3;                // relative change of ID that en
 int present_curve() { return RUN.bias_points / std::max<int>(1, PAR.ST.ND.v) + 1; }
 
 // Scalars of the coupled iteration kept from the start: terminal voltage and drain current.
-double internal_drain() { return PAR.BI.UD.v + SIM.DVD; }
+double internal_drain() { return PAR.BI.UD.v + SIM.corrections.DVD; }
 double drain_current() { return SIM.CURD(1) - SIM.CURD(2); }
 
 // Slots that belong to the carrier temperatures; the trace runs at the avalanche level.
@@ -151,10 +151,10 @@ bool trace_step(const std::vector<Traced>& t, double target, double RD_deck) {
     const double Rt = RD_deck + load_resistance(t);
     PAR.OP.RD.v = Rt;
     PAR.BI.UD.v = u + target * Rt;
-    SIM.DVD = SIM.DVD0 = -target * Rt;
+    SIM.corrections.DVD = SIM.corrections.DVD0 = -target * Rt;
     set_boundary_values();
-    SIM.IERR = STOP_NONE;
-    SIM.LEVEL = 4;
+    SIM.IERR = StopCode::None;
+    SIM.LEVEL = ModelLevel::Avalanche;
     SIM.ITER = 0;
     SIM.GSCALE = 1.0;
     SIM.RAMPID = target;  // a current beyond twice the asked one fails the step
@@ -164,12 +164,12 @@ bool trace_step(const std::vector<Traced>& t, double target, double RD_deck) {
         SIM.ITER = 0;
         SUB02I(false, pass == 0, 2);
         iterations += SIM.ITER;
-        if (SIM.IERR != STOP_NONE) break;
+        if (SIM.IERR != StopCode::None) break;
         if (std::abs(drain_current() - before) <= SETTLED * std::abs(drain_current())) break;
     }
     SIM.ITER = static_cast<short>(std::min(iterations, 32767));
     SIM.RAMPID = 0.0;
-    return SIM.IERR == STOP_NONE && drain_current() > t.back().I;
+    return SIM.IERR == StopCode::None && drain_current() > t.back().I;
 }
 
 // The largest drain voltage of the traced rows of a curve, interpolated by a
@@ -230,7 +230,7 @@ void trace_sweep(int curve) {
         if (h < STEP_FLOOR) {
             c.stopped = true;
             failed = row;
-            failed.status = SIM.IERR != STOP_NONE ? SIM.IERR : short{STOP_NO_CONVERGENCE};
+            failed.status = stop_number(SIM.IERR != StopCode::None ? SIM.IERR : StopCode::CycleLimit);
             break;
         }
     }
@@ -264,18 +264,18 @@ std::string formatted(const char* format, double a, double b = 0.0) {
 }  // namespace
 
 void refuse_breakdown_without_avalanche() {
-    if (BREAKDOWN.IMAX > 0.0 && PAR.OP.MO.v < 4)
+    if (BREAKDOWN.IMAX > 0.0 && !has_avalanche(requested_level()))
         throw BreakdownRefused(
             "--breakdown needs MODEL=AVL or HOT: the deck's model level computes no avalanche generation");
 }
 
 void keep_breakdown_start() {
-    if (BREAKDOWN.IMAX > 0.0 && SIM.IERR == STOP_NONE) BREAKDOWN.start = take_snapshot();
+    if (BREAKDOWN.IMAX > 0.0 && SIM.IERR == StopCode::None) BREAKDOWN.start = take_snapshot();
 }
 
 void trace_breakdown_after_point() {
     BREAKDOWN.point_message.clear();
-    if (SIM.LEVEL < 4 || !continuable_stop(SIM.IERR)) return;
+    if (!has_avalanche(SIM.LEVEL) || !continuable_stop(SIM.IERR)) return;
     BREAKDOWN.avalanche_stops = true;
     if (BREAKDOWN.IMAX <= 0.0) return;
     const int curve = present_curve();

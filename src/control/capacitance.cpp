@@ -43,12 +43,12 @@ void raise_contact(int C, double H) {
 // the carrier temperatures of the last level stay as they are.
 void resolve() {
     SIM.ITER = 0;
-    if (SIM.LEVEL >= 4) {
-        SIM.LEVEL = 4;
+    if (has_avalanche(SIM.LEVEL)) {
+        SIM.LEVEL = ModelLevel::Avalanche;
         SUB02I(false, false, 2);
         return;
     }
-    if (SIM.LEVEL == 2) SIM.LEVEL = 1;  // the threshold search has ended
+    if (is_threshold_search(SIM.LEVEL)) SIM.LEVEL = ModelLevel::OneD;  // the threshold search has ended
     SUB02I(false, false, 1);
 }
 
@@ -59,16 +59,14 @@ double kept_arrays[NSLOTS][WORKSIZE / NSECTIONS];
 // Keeps every stored array of the slot file.
 void keep_slots() {
     for (int k = 1; k <= NSLOTS; ++k)
-        if (KSLOT(k) != -1)
-            slot_load(k, Arr1<double>(kept_arrays[k - 1], GRD.NXNY));
+        if (slot_present(Slot(k))) slot_load(Slot(k), Arr1<double>(kept_arrays[k - 1], GRD.NXNY));
 }
 
 // Makes KEPT the slot table again and puts the kept arrays back into its records.
 void restore_slots(const Vec1<int, NSLOTS>& kept) {
     for (int k = 1; k <= NSLOTS; ++k) {
         KSLOT(k) = kept(k);
-        if (kept(k) != -1)
-            slot_store(k, Arr1<double>(kept_arrays[k - 1], GRD.NXNY));
+        if (slot_present(Slot(k))) slot_store(Slot(k), Arr1<double>(kept_arrays[k - 1], GRD.NXNY));
     }
 }
 
@@ -111,7 +109,7 @@ bool capacitance_column(int J, double DV, const Vec1<double, 4>& Q0, Arr2<double
     write_progress_line(std::string("ITERATION FOR CAPACITANCE, CONTACT ") + kContactName[J - 1]);
     raise_contact(J, PAR.DE.C.v * DV / SCL.UT);  // the step in the mirrored frame
     resolve();
-    if (SIM.IERR != STOP_NONE) {
+    if (SIM.IERR != StopCode::None) {
         write_records(CH_REFERENCE, "(10X,A)", {"*** NO CONVERGENCE: CAPACITANCE LEFT ZERO"});
         return false;
     }
@@ -155,18 +153,16 @@ bool fixed_node_weights(int i, int j, Vec1<double, 4>& w) {
 void QCONT(Vec1<double, 4>& Q) {
     const Grid& g = GRD;
     const short npsi = static_cast<short>(g.NPSI);
-    const Arr1<double> PSI = work_section(1), CN = work_section(2), CNET = work_section(3);
-    const Arr1<double> CX = work_section(4), CY = work_section(5), AREA = work_section(6);
-    const Arr1<double> CP = work_section(8);
-    slot_load(SPSI, on_nodes(PSI));
-    slot_load(SCN, on_silicon(CN));
-    slot_load(SCP, on_silicon(CP));
-    slot_load(SDON, on_silicon(CNET));
-    slot_load(SACC, on_silicon(work_section(7)));
-    CCNET(CNET, CNET, work_section(7));
+    StateSections sections = state_sections();
+    Solution& s = sections.state;
+    const Arr1<double> PSI = s.psi, CN = s.cn, CP = s.cp, CNET = sections.net_doping;
+    const Arr1<double> CX = sections.work[0], CY = sections.work[1];
+    Arr1<double> AREA = sections.work[2];
+    load_solution(s);
+    CCNET(CNET, s.donors, s.acceptors);
     slot_load(SCX, on_nodes(CX));
     slot_load(SCY, on_nodes(CY));
-    SLTGET(AREA, KSLOT(SAREA), static_cast<short>(npsi + g.NPOX));
+    slot_load(SAREA, AREA.head(npsi + g.NPOX));
     for (int c = 1; c <= 4; ++c) Q(c) = 0.0;
     Vec1<double, 4> w;
     for (int j = 1; j <= g.NY; ++j)
@@ -200,7 +196,7 @@ double capacitance_step() {
 void SUB02G() {
     for (int k = 1; k <= 16; ++k) SIM.CAPMAT(k) = 0.0;
     for (int j = 1; j <= 4; ++j) SIM.CAPCOL(j) = false;
-    if (SIM.IERR != STOP_NONE) return;
+    if (SIM.IERR != StopCode::None) return;
     const double dv = capacitance_step();
     Vec1<double, 4> q0;
     QCONT(q0);

@@ -17,7 +17,7 @@ enum Contact : int { CGATE = 1, CSOURCE = 2, CDRAIN = 3, CBULK = 4 };
 // channel carriers, the rest to the substrate. Source and drain share as their
 // current weight functions do at the interface: the source -g_x, the drain
 // 1 + g_x (WGT.GX). With a film all goes to source and drain.
-// Uses work-area sections 1 to 8.
+// Loads the solved state into its sections, with the Poisson coefficients after it.
 void QCONT(Vec1<double, 4>& Q);
 
 // Capacitance matrix SIM.CAPMAT of the bias point when the report is on: for

@@ -4,7 +4,6 @@
 #include "control/continuation.h"
 
 #include <algorithm>
-#include <array>
 #include <tuple>
 #include <utility>
 
@@ -18,6 +17,7 @@
 #include "core/scales.h"
 #include "core/sim_state.h"
 #include "core/slot_file.h"
+#include "core/solution.h"
 #include "core/work_area.h"
 
 namespace {
@@ -30,25 +30,19 @@ struct State {
     int psi = -1, cn = -1, cp = -1, gen = -1;  // record numbers, -1 before the first save
     bool generation = false;                   // a generation rate belongs to the state
     Vec1<double, 2> CURD{}, CURB{};
-    double DVD = 0.0, DVS = 0.0, DVD0 = 0.0, DVS0 = 0.0;
-    double DVB = 0.0, DVB0 = 0.0, TVB0 = 0.0, GVB = 0.0;
+    SeriesCorrections corrections;
     double scale = 0.0;                        // continuation parameter of the state, 0 .. 1
 };
 State kept;
 
-// The terminal currents and series-resistance corrections (bulk included) of a
-// kept state and of the run.
-auto scalars(State& s) {
-    return std::tie(s.CURD, s.CURB, s.DVD, s.DVS, s.DVD0, s.DVS0, s.DVB, s.DVB0, s.TVB0, s.GVB);
-}
-auto run_scalars() {
-    return std::tie(SIM.CURD, SIM.CURB, SIM.DVD, SIM.DVS, SIM.DVD0, SIM.DVS0, SIM.DVB, SIM.DVB0,
-                    SIM.TVB0, SIM.GVB);
-}
+// The terminal currents and series-resistance corrections of a kept state and of the run.
+auto scalars(State& s) { return std::tie(s.CURD, s.CURB, s.corrections); }
+auto run_scalars() { return std::tie(SIM.CURD, SIM.CURB, SIM.corrections); }
 
-// Copies N elements from record FROM to record TO through section 2.
+// Copies N elements from record FROM to record TO through the first work
+// array of the coupled iteration.
 void copy_record(int FROM, int& TO, int N) {
-    Arr1<double> buffer = work_section(2);
+    Arr1<double> buffer = iteration_sections().W2;
     SLTGET(buffer, FROM, static_cast<short>(N));
     SLTPUT(buffer, TO, static_cast<short>(N));
 }
@@ -61,13 +55,14 @@ void save_state(double s) {
     copy_record(KSLOT(SPSI), kept.psi, GRD.NXNY);
     copy_record(KSLOT(SCN), kept.cn, GRD.NPSI);
     copy_record(KSLOT(SCP), kept.cp, GRD.NPSI);
-    kept.generation = KSLOT(SGEN) != -1;
+    kept.generation = slot_present(SGEN);
     if (kept.generation) copy_record(KSLOT(SGEN), kept.gen, GRD.NPSI);
     scalars(kept) = run_scalars();
     kept.scale = s;
 }
 
-// Puts the last converged state back into the slots, the potential also into section 1.
+// Puts the last converged state back into the slots, the potential also into
+// the section the coupled iteration keeps it in.
 void restore_state() {
     copy_record(kept.psi, KSLOT(SPSI), GRD.NXNY);
     copy_record(kept.cn, KSLOT(SCN), GRD.NPSI);
@@ -76,17 +71,17 @@ void restore_state() {
         copy_record(kept.gen, KSLOT(SGEN), GRD.NPSI);
     else
         KSLOT(SGEN) = -1;
-    slot_load(SPSI, on_nodes(work_section(1)));
+    slot_load(SPSI, on_nodes(iteration_sections().psi));
     run_scalars() = scalars(kept);
 }
 
 // Raises the continuation parameter of the kept state to 1: STEP(t) solves at
 // t from the kept state and tells whether it converged. A converged step is
 // kept and the next one doubled, a failed one undone and halved. Returns the
-// stop code of the last failure when the step fell below the floor, 0 at t = 1.
-short continue_in_steps(double first, bool (*STEP)(double)) {
+// stop code of the last failure when the step fell below the floor, StopCode::None at t = 1.
+StopCode continue_in_steps(double first, bool (*STEP)(double)) {
     double step = first;
-    short failure = 0;
+    StopCode failure = StopCode::None;
     while (kept.scale < 1.0) {
         const double t = std::min(1.0, kept.scale + step);
         if (STEP(t)) {
@@ -99,7 +94,7 @@ short continue_in_steps(double first, bool (*STEP)(double)) {
         step /= 2.0;
         if (step < STEP_FLOOR) return failure;
     }
-    return 0;
+    return StopCode::None;
 }
 
 // ---- Generation rate ----
@@ -109,11 +104,11 @@ short continue_in_steps(double first, bool (*STEP)(double)) {
 bool generation_step(double s) {
     SIM.GSCALE = s;
     SIM.RAMPID = kept.CURD(1) - kept.CURD(2);
-    SIM.IERR = STOP_NONE;
-    SIM.LEVEL = 4;
+    SIM.IERR = StopCode::None;
+    SIM.LEVEL = ModelLevel::Avalanche;
     SIM.ITER = 0;
     SUB02I(false, false, 2);
-    const bool converged = SIM.IERR == STOP_NONE;
+    const bool converged = SIM.IERR == StopCode::None;
     write_ramp_line("GEN", s, SIM.ITER, converged, drain_current() * SCL.I0);
     return converged;
 }
@@ -138,20 +133,16 @@ Voltages from, to;
 // The scalars that belong to a solution on its grid: terminal currents,
 // series-resistance corrections, junctions and rows of the carrier equations.
 auto point_scalars(SimState& s) {
-    return std::tie(s.CURD, s.CURB, s.DVD, s.DVS, s.DVD0, s.DVS0, s.DVB, s.DVB0, s.TVB0, s.GVB,
-                    s.XS, s.LXD, s.IXJS, s.IXJD, s.NJS, s.NJD, s.NYC, s.NPC, s.NPCNX);
+    return std::tie(s.CURD, s.CURB, s.corrections, s.XS, s.LXD, s.IXJS, s.IXJD, s.NJS, s.NJD,
+                    s.NYC, s.NPC, s.NPCNX);
 }
 
-// The arrays of the last point with the slots they come from and go to.
-struct KeptArray {
-    std::array<double, MAXNODES>& values;
-    int slot;
-    int count;
-};
-std::array<KeptArray, 5> last_arrays() {
+// The arrays of the last point, on its grid.
+Solution last_solution() {
     const int nxny = last.grid.NXNY, npsi = last.grid.NPSI;
-    return {{{last.psi, SPSI, nxny}, {last.cn, SCN, npsi}, {last.cp, SCP, npsi},
-             {last.don, SDON, npsi}, {last.acc, SACC, npsi}}};
+    return {Arr1<double>(last.psi.data(), nxny), Arr1<double>(last.cn.data(), npsi),
+            Arr1<double>(last.cp.data(), npsi), Arr1<double>(last.don.data(), npsi),
+            Arr1<double>(last.acc.data(), npsi)};
 }
 
 // Puts the grid and the solution of the last converged point back into a new slot file.
@@ -161,8 +152,7 @@ void restore_last_point() {
     SLTDEL();
     mark_slots_absent();
     SLTOPN(GRD.NXNY);
-    for (const KeptArray& a : last_arrays())
-        SLTPUT(Arr1<double>(a.values.data(), MAXNODES), KSLOT(a.slot), static_cast<short>(a.count));
+    store_solution(last_solution());
     point_scalars(SIM) = point_scalars(last.sim);
 }
 
@@ -183,11 +173,11 @@ bool voltage_step(double t) {
     set_voltages({mix(from.UD, to.UD), mix(from.UG, to.UG), mix(from.UB, to.UB),
                   mix(from.UGEFF, to.UGEFF)});
     set_boundary_values();
-    SIM.IERR = STOP_NONE;
-    SIM.LEVEL = 3;
+    SIM.IERR = StopCode::None;
+    SIM.LEVEL = ModelLevel::TwoD;
     SIM.ITER = 0;
     SUB02I(false, true, 1);
-    const bool converged = SIM.IERR == STOP_NONE;
+    const bool converged = SIM.IERR == StopCode::None;
     const auto [what, volts] = stepped_voltage(t);
     write_ramp_line(what, volts, SIM.ITER, converged, drain_current() * SCL.I0);
     return converged;
@@ -209,11 +199,11 @@ void save_avalanche_start() {
 void SUB02R() {
     write_records(CH_REFERENCE, "(/11X,'CONTINUATION OF THE AVALANCHE LEVEL FROM THE 2-D SOLUTION')");
     restore_state();
-    const short failure = continue_in_steps(0.5, generation_step);
+    const StopCode failure = continue_in_steps(0.5, generation_step);
     SIM.GSCALE = 1.0;
     SIM.RAMPID = 0.0;
     SIM.IERR = failure;
-    if (failure != 0)
+    if (failure != StopCode::None)
         write_records(CH_REFERENCE, "(11X,'CONTINUATION STOPPED AT ',A3,' =',F9.5)",
                       {"GEN", kept.scale});
 }
@@ -221,8 +211,7 @@ void SUB02R() {
 void save_converged_point() {
     last.present = true;
     last.grid = GRD;
-    for (const KeptArray& a : last_arrays())
-        SLTGET(Arr1<double>(a.values.data(), MAXNODES), KSLOT(a.slot), static_cast<short>(a.count));
+    load_solution(last_solution());
     last.voltages = present_voltages();
     last.sim = SIM;
 }
@@ -239,10 +228,10 @@ void SUB02V() {
     restore_last_point();
     kept = State{};
     save_state(0.0);
-    const short failure = continue_in_steps(1.0, voltage_step);
+    const StopCode failure = continue_in_steps(1.0, voltage_step);
     set_voltages(to);
     SIM.IERR = failure;
-    if (failure == 0) {
+    if (failure == StopCode::None) {
         SIM.CURD2D = SIM.CURD(1);
     } else {
         const auto [what, volts] = stepped_voltage(kept.scale);

@@ -26,17 +26,10 @@ namespace {
 constexpr short MAXITER = 500;  // iterations of one call before it gives up
 
 // The log carries the bulk current at the avalanche levels of a bulk device.
-bool log_with_bulk() { return !SCL.LSOI && SIM.LEVEL >= 4; }
+bool log_with_bulk() { return !SCL.LSOI && has_bulk_current(SIM.LEVEL); }
 
-// The potential from the first silicon node on (section 1 from element NPOX + 1).
-Arr1<double> silicon_potential() { return work_section(1).from(GRD.NPOX + 1); }
-
-// The arrays kept by a compaction, with their sections and counts, in storing order.
-struct KeptSlot {
-    int slot;
-    int section;
-    short count;
-};
+// The potential from the first silicon node on.
+Arr1<double> silicon_potential() { return iteration_sections().psi.from(GRD.NPOX + 1); }
 
 // The avalanche current has grown beyond twice the two-dimensional drain
 // current or, in a continuation step, beyond twice the current it started from.
@@ -50,31 +43,29 @@ bool avalanche_runaway() {
 
 // Bernoulli weights and mobilities of the present solution.
 void update_coefficients(short KPASS) {
-    BERCO(silicon_potential(), work_section(2), work_section(3), work_section(4), work_section(5),
-          work_section(6), work_section(7), KPASS);
-    MOBIL(silicon_potential(), work_section(2), work_section(3), work_section(4), work_section(5),
-          work_section(6), work_section(7), work_section(8), work_section(9), work_section(10),
-          KPASS);
+    IterationSections w = iteration_sections();
+    BERCO(silicon_potential(), w.W2, w.W3, w.W4, w.W5, w.W6, w.W7, KPASS);
+    MOBIL(silicon_potential(), w.W2, w.W3, w.W4, w.W5, w.W6, w.W7, w.W8, w.W9, w.W10, KPASS);
 }
 
 // One continuity step of carrier KC.
 void continuity_step(short KC) {
-    EQCON(silicon_potential(), work_section(2), work_section(3), work_section(4), work_section(5),
-          work_section(6), work_section(7), work_section(8), work_section(9), KC);
+    IterationSections w = iteration_sections();
+    EQCON(silicon_potential(), w.W2, w.W3, w.W4, w.W5, w.W6, w.W7, w.W8, w.W9, KC);
 }
 
 // One Poisson step; KIT receives the iterations of its linear solver.
 void poisson_step(short& KIT, bool& LFORCE) {
-    EQPOI(work_section(1), work_section(2), work_section(3), work_section(4), work_section(5),
-          work_section(6), work_section(7), work_section(8), work_section(9), KIT, LFORCE);
+    IterationSections w = iteration_sections();
+    EQPOI(w.psi, w.W2, w.W3, w.W4, w.W5, w.W6, w.W7, w.W8, w.W9, KIT, LFORCE);
 }
 
 // New avalanche generation rate from the converged currents and fields, scaled
 // by the factor of a continuation.
 void update_generation() {
-    Arr1<double> G = work_section(9);
-    GENRAT(silicon_potential(), work_section(5), work_section(6), work_section(7),
-           work_section(8), G);
+    IterationSections w = iteration_sections();
+    Arr1<double> G = w.W9;
+    GENRAT(silicon_potential(), w.W5, w.W6, w.W7, w.W8, G);
     if (SIM.GSCALE == 1.0) return;
     for (int k = 1; k <= GRD.NPSI; ++k) G(k) *= SIM.GSCALE;
     slot_store(SGEN, on_silicon(G));
@@ -123,29 +114,31 @@ bool iteration_converged() {
 }
 
 void compact_slot_file(bool LCOEF) {
-    const short nxny = static_cast<short>(GRD.NXNY), npsi = static_cast<short>(GRD.NPSI);
-    const KeptSlot solution[] = {
-        {SPSI, 1, nxny}, {SCN, 2, npsi}, {SCP, 3, npsi}, {SDON, 4, npsi}, {SACC, 5, npsi}};
-    const KeptSlot coefficients[] = {
-        {SCX, 6, nxny}, {SCY, 7, nxny}, {SDIAG, 8, nxny}, {SAREA, 9, static_cast<short>(npsi + GRD.NPOX)}};
-    for (const KeptSlot& k : solution) SLTGET(work_section(k.section), KSLOT(k.slot), k.count);
+    StateSections sections = state_sections();
+    const struct {
+        Slot slot;
+        Arr1<double> values;
+    } coefficients[] = {{SCX, on_nodes(sections.work[0])},
+                        {SCY, on_nodes(sections.work[1])},
+                        {SDIAG, on_nodes(sections.work[2])},
+                        {SAREA, sections.work[3].head(GRD.NPSI + GRD.NPOX)}};
+    load_solution(sections.state);
     if (!LCOEF)
-        for (const KeptSlot& k : coefficients)
-            SLTGET(work_section(k.section), KSLOT(k.slot), k.count);
+        for (const auto& k : coefficients) slot_load(k.slot, k.values);
     SLTDEL();
     mark_slots_absent();
-    SLTOPN(nxny);
-    for (const KeptSlot& k : solution) SLTPUT(work_section(k.section), KSLOT(k.slot), k.count);
+    SLTOPN(GRD.NXNY);
+    store_solution(sections.state);
     if (!LCOEF)
-        for (const KeptSlot& k : coefficients)
-            SLTPUT(work_section(k.section), KSLOT(k.slot), k.count);
+        for (const auto& k : coefficients) slot_store(k.slot, k.values);
 }
 
 void SUB02I(bool LCOMP, bool LCOEF, short KPASS) {
     if (SIM.ITER == 0) write_iteration_header();
     if (LCOMP) compact_slot_file(LCOEF);
     if (LCOEF) {
-        COEPOI(work_section(6), work_section(7), work_section(8), work_section(9));
+        IterationSections w = iteration_sections();
+        COEPOI(w.W6, w.W7, w.W8, w.W9);
         WNRM();
     }
     SIM.RESMAX = 0.0;
@@ -159,10 +152,10 @@ void SUB02I(bool LCOMP, bool LCOEF, short KPASS) {
         ++SIM.ITER;
         ++SIM.POINTIT;
         update_coefficients(KPASS);
-        if (SIM.LEVEL == 5) {
+        if (has_temperatures(SIM.LEVEL)) {
             // Carrier temperatures updated: iterate at the avalanche level only if they moved.
             if (SIM.TCONV <= PAR.EN.T.v) return;
-            SIM.LEVEL = 4;
+            SIM.LEVEL = ModelLevel::Avalanche;
             SIM.NHIST = 0;
             SIM.KHIST = 0;
             SIM.TCONV = 2.0 * PAR.EN.T.v;
@@ -172,7 +165,7 @@ void SUB02I(bool LCOMP, bool LCOEF, short KPASS) {
         short KIT = 0;
         poisson_step(KIT, force);
         if (!measures_finite()) {  // stopped before a number that is none reaches the log
-            SIM.IERR = NOT_FINITE;
+            SIM.IERR = StopCode::NotFinite;
             return;
         }
         if (SIM.ITER != last_printed) {
@@ -180,16 +173,16 @@ void SUB02I(bool LCOMP, bool LCOEF, short KPASS) {
             last_printed = SIM.ITER;
         }
         if (SIM.ITER >= MAXITER) {
-            SIM.IERR = STOP_NO_CONVERGENCE;
+            SIM.IERR = StopCode::CycleLimit;
             return;
         }
         if (!iteration_converged()) continue;
-        const bool quick = KSLOT(SGEN) != -1 && SIM.ITER <= last_converged + 2;
+        const bool quick = slot_present(SGEN) && SIM.ITER <= last_converged + 2;
         last_converged = SIM.ITER;
-        if (SIM.LEVEL < 4) return;
+        if (!has_avalanche(SIM.LEVEL)) return;
         if (generated && quick) return;
         if (avalanche_runaway()) {
-            SIM.IERR = STOP_AVALANCHE_RUNAWAY;
+            SIM.IERR = StopCode::AvalancheRunaway;
             return;
         }
         update_generation();

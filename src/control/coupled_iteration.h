@@ -4,16 +4,16 @@
 // Decoupled iteration at one bias point and the model level SIM.LEVEL: per
 // iteration the Bernoulli weights, the mobilities, one step of each continuity
 // equation (other carriers first) and a damped Poisson step, with one line of
-// the iteration log on the reference file. Ends at the first convergence at
-// levels 1 to 3; at level 4 each convergence is followed by a new avalanche
+// the iteration log on the reference file. Ends at the first convergence below
+// the avalanche level; at the avalanche level each convergence is followed by a new avalanche
 // generation rate until the iteration converges again within two iterations;
-// a level-5 call first updates the carrier temperatures and returns at once
+// a HOT-level call first updates the carrier temperatures and returns at once
 // when they no longer change. LCOMP: rebuild the slot file with only the
 // solution, the dopants (and, without LCOEF, the Poisson coefficients) first.
 // LCOEF: recompute the Poisson coefficients and the current weight functions.
 // KPASS: 1 channel carriers only, 2 both carriers in the weights and mobilities.
-// Sets SIM.IERR = 2 after 500 iterations and 4 when the avalanche current runs
-// away (PHYSCK option). SIM.ITER counts on from its value at entry.
+// Stops with StopCode::CycleLimit after 500 iterations and
+// StopCode::AvalancheRunaway when the avalanche current runs away (PHYSCK option). SIM.ITER counts on from its value at entry.
 void SUB02I(bool LCOMP, bool LCOEF, short KPASS);
 
 // Header of the iteration log (with a bulk-current column at the avalanche

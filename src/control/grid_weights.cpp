@@ -199,7 +199,7 @@ void BWF1D(Arr1<double> PSI, Arr1<double> A, Arr1<double> WFX, Arr1<double> WFY,
         Arr2<double> a(A.data(), g.NX, SIM.NYC), w(W.data(), g.NX, SIM.NYC);
         potential_rules(psi, WFX, WFY, c, ha);
         current_rules(a, w, A, WFX, WFY, c, ha);
-        if (PAR.OP.MO.v >= 4) generation_rule(PSI, a, w, WFX, WFY, R * GENERATION_STEP_CM / L0);
+        if (has_avalanche(requested_level())) generation_rule(PSI, a, w, WFX, WFY, R * GENERATION_STEP_CM / L0);
     }
     // The oxide interval next to the interface, and the interval below a film,
     // copy their silicon neighbours.

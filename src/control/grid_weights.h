@@ -19,7 +19,7 @@ void BWFDOP(Arr1<double> CNET, Arr1<double> WFX, Arr1<double> WFY, Arr1<double> 
 // carrier-temperature indicator of the mobility model, and the weights rise
 // with the potential steps (all grid, and stronger in the channel window), the
 // share of the drain current that the links of the channel carriers carry
-// (slots SJTN, SJLN) and, at the avalanche levels (MO >= 4), the estimated
+// (slots SJTN, SJLN) and, at the avalanche levels, the estimated
 // impact-ionisation rate. A (NPC values) and W (NXNY) are overwritten.
 void BWF1D(Arr1<double> PSI, Arr1<double> A, Arr1<double> WFX, Arr1<double> WFY, Arr1<double> W,
            bool solved);

@@ -228,7 +228,7 @@ void INIT(Arr1<double> PSI, Arr1<double> CN, Arr1<double> CP, Arr1<double> CNET)
     slot_load(SACC, on_silicon(CP));
     CCNET(CNET, CNET, CP);
     FIXJ(CNET);
-    if (SIM.IERR != STOP_NONE) return;
+    if (SIM.IERR != StopCode::None) return;
 
     Arr2<double> psi(PSI.data(), GRD.NX, GRD.NY);
     const Arr2<double> cnet(CNET.data(), GRD.NX, GRD.NYSI);

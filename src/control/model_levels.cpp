@@ -31,56 +31,56 @@ namespace {
 constexpr short MAXADAPT = 20;  // grid adaptions of one bias point
 
 // The grid before an adaption: its line counts and structural rows. Its lines
-// are kept in section 10, the x lines followed by the y lines.
+// are kept in the adaption's array of old lines, the x lines followed by the y lines.
 struct OldGrid {
     short NX, NY, NYSI, JSURF;
     int NXNY, NPSI;
 };
 
-// Saves the lines of the present grid in section 10 and returns its counts.
+// Saves the lines of the present grid and returns its counts.
 OldGrid save_grid() {
-    Arr1<double> lines = work_section(10);
+    Arr1<double> lines = adaption_sections().lines;
     for (int i = 1; i <= GRD.NX; ++i) lines(i) = GRD.X(i);
     for (int j = 1; j <= GRD.NY; ++j) lines(GRD.NX + j) = GRD.Y(j);
     return {GRD.NX, GRD.NY, GRD.NYSI, GRD.JSURF, GRD.NXNY, GRD.NPSI};
 }
 
-// Grid weights of the present grid and solution into sections 5 (x intervals)
-// and 6 (y intervals). After a solution they start from the carrier-temperature
-// indicator the mobility model left in section 10.
+// Grid weights of the present grid and solution for the x and y intervals.
+// After a solution they start from the refinement indicator the mobility
+// model left behind.
 void grid_weights(bool solved) {
-    Arr1<double> wfx = work_section(5), wfy = work_section(6);
+    AdaptionSections a = adaption_sections();
+    Arr1<double> wfx = a.wfx, wfy = a.wfy;
     if (solved) {
-        const Arr1<double> indicator = work_section(10);
+        const Arr1<double> indicator = a.lines;
         const short NX = GRD.NX, NY = GRD.NY, JSURF = GRD.JSURF, NYC = SIM.NYC;
         for (int i = 1; i <= NX - 1; ++i) wfx(i) = indicator(i);
         for (int j = 1; j <= NY - 1; ++j) wfy(j) = 0.0;
         for (int j = JSURF; j <= JSURF + NYC - 2; ++j) wfy(j) = indicator(NX + j - JSURF);
     }
-    slot_load(SPSI, on_nodes(work_section(1)));
-    BWF1D(work_section(1), work_section(3), wfx, wfy, work_section(7), solved);
+    slot_load(SPSI, on_nodes(a.psi));
+    BWF1D(a.psi, a.cn, wfx, wfy, a.weights, solved);
 }
 
 // Interpolates the potential and the channel-carrier density of the old grid
 // onto the present one and starts a new slot file with them (SPSI, SCN); the
-// work area is then partitioned for the present grid. Sections 8 and 9 of the
-// old partition take the derivatives; the results go to old section 2 when they
-// fit below section 8, otherwise beyond the ten old sections.
+// work area is then partitioned for the present grid. The derivatives go to
+// the adaption's derivative arrays of the old partition, the results where
+// interpolation_start puts them.
 void interpolate_solution(const OldGrid& old) {
-    const int need = GRD.NXNY + GRD.NPSI;
-    const int start = need <= 6 * old.NXNY ? IPTR(2) : NSECTIONS * old.NXNY + 1;
+    AdaptionSections a = adaption_sections();
+    const int start = interpolation_start(GRD.NXNY + GRD.NPSI, old.NXNY);
     Arr1<double> psi_new = work_span(start, GRD.NXNY);
     Arr1<double> cn_new = work_span(start + GRD.NXNY, GRD.NPSI);
-    Arr1<double> lines = work_section(10);
-    Arr1<double> xo = lines.from(1), yo = lines.from(old.NX + 1);
-    double* f = work_section(1).data();
-    double* dx = work_section(8).data();
-    double* dy = work_section(9).data();
+    Arr1<double> xo = a.lines.from(1), yo = a.lines.from(old.NX + 1);
+    double* f = a.psi.data();
+    double* dx = a.dfdx.data();
+    double* dy = a.dfdy.data();
     BICUB(xo, yo, Arr2<double>(f, old.NX, old.NY), Arr2<double>(dx, old.NX, old.NY),
           Arr2<double>(dy, old.NX, old.NY), GRD.X.view(GRD.NX), GRD.Y.view(GRD.NY),
           Arr2<double>(psi_new.data(), GRD.NX, GRD.NY), old.NX, old.NY, GRD.NX, GRD.NX, GRD.NY,
           0.0, 0);
-    SLTGET(work_section(1), KSLOT(SCN), static_cast<short>(old.NPSI));
+    slot_load(SCN, a.psi.head(old.NPSI));
     // The density is interpolated in its logarithm over the silicon rows only.
     BICUB(xo, yo.from(old.JSURF), Arr2<double>(f, old.NX, old.NYSI),
           Arr2<double>(dx, old.NX, old.NYSI), Arr2<double>(dy, old.NX, old.NYSI),
@@ -100,24 +100,23 @@ void interpolate_solution(const OldGrid& old) {
 // failed (SIM.IERR set).
 bool prepare_adapted_grid() {
     compute_grid_doping();
-    slot_store(SDON, on_silicon(work_section(2)));
-    slot_store(SACC, on_silicon(work_section(3)));
-    if (SIM.IERR != STOP_NONE) return false;
-    CCNET(work_section(2), work_section(2), work_section(3));
-    FIXJ(work_section(2));
-    if (SIM.IERR != STOP_NONE) return false;
-    Arr1<double> psi = work_section(1), cn = work_section(3), cp = work_section(4);
-    Arr1<double> cnet = work_section(2);
-    slot_load(SPSI, on_nodes(psi));
-    slot_load(SCN, on_silicon(cn));
+    DopingSections d = doping_sections();
+    slot_store(SDON, on_silicon(d.donors));
+    slot_store(SACC, on_silicon(d.acceptors));
+    if (SIM.IERR != StopCode::None) return false;
+    AdaptionSections a = adaption_sections();
+    CCNET(a.net_doping, d.donors, d.acceptors);
+    FIXJ(a.net_doping);
+    if (SIM.IERR != StopCode::None) return false;
+    slot_load(SPSI, on_nodes(a.psi));
+    slot_load(SCN, on_silicon(a.cn));
     // The bulk-resistance correction of the boundary values weighs the
     // other-carrier density of the interior rows: set it before the contacts.
-    INITC(psi.from(GRD.NPOX + 1), cn, cp, cnet, 2);
-    BNDVAL(psi, cn, cp, cnet, true);
-    INITC(psi.from(GRD.NPOX + 1), cn, cp, cnet, 2);
+    INITC(a.psi.from(GRD.NPOX + 1), a.cn, a.cp, a.net_doping, 2);
+    BNDVAL(a.psi, a.cn, a.cp, a.net_doping, true);
+    INITC(a.psi.from(GRD.NPOX + 1), a.cn, a.cp, a.net_doping, 2);
     return true;
 }
-
 
 }  // namespace
 
@@ -132,13 +131,11 @@ void write_progress_line(std::string_view TEXT) {
 }
 
 void set_boundary_values() {
-    slot_load(SPSI, on_nodes(work_section(1)));
-    slot_load(SCN, on_silicon(work_section(2)));
-    slot_load(SCP, on_silicon(work_section(3)));
-    slot_load(SDON, on_silicon(work_section(4)));
-    slot_load(SACC, on_silicon(work_section(5)));
-    CCNET(work_section(4), work_section(4), work_section(5));
-    BNDVAL(work_section(1), work_section(2), work_section(3), work_section(4), false);
+    StateSections sections = state_sections();
+    Solution& s = sections.state;
+    load_solution(s);
+    CCNET(sections.net_doping, s.donors, s.acceptors);
+    BNDVAL(s.psi, s.cn, s.cp, sections.net_doping, false);
 }
 
 void write_grid_summary() {
@@ -152,23 +149,25 @@ void write_grid_summary() {
 void compute_grid_doping() {
     const int second_vector = std::max<int>(MAXLINES, GRD.NX);
     const int two_d = MAXLINES * MAXLINES;
-    CONCNT(work_section(2), work_section(3), work_span(IPTR(1), second_vector),
-           work_span(IPTR(1) + second_vector, GRD.NXNY), work_span(IPTR(4), two_d),
-           work_span(IPTR(4) + two_d, two_d), work_span(IPTR(4) + 2 * two_d, two_d));
+    DopingSections d = doping_sections();
+    CONCNT(d.donors, d.acceptors, d.low_scratch.head(second_vector),
+           d.low_scratch.from(second_vector + 1).head(GRD.NXNY), d.high_scratch.head(two_d),
+           d.high_scratch.from(two_d + 1).head(two_d), d.high_scratch.from(2 * two_d + 1).head(two_d));
 }
 
 void SUB02B() {
     const bool GR = PAR.OP.GR.v;
     write_progress_line("ITERATION FOR MODEL = 1-D");
-    SIM.LEVEL = 1;
+    SIM.LEVEL = ModelLevel::OneD;
     short adaptions = 0, checks = 0;
     double IPREV = 0.0;
     bool THDONE = true;  // no threshold step pending
     SIM.TCONV = 2.0 * PAR.EN.T.v;
     bool solved = false;
     bool DONE = false;   // the grid has been accepted
-    INIT(work_section(1), work_section(2), work_section(3), work_section(4));
-    if (SIM.IERR != STOP_NONE) return;
+    StateSections start = state_sections();
+    INIT(start.state.psi, start.state.cn, start.state.cp, start.net_doping);
+    if (SIM.IERR != StopCode::None) return;
     for (;;) {
         // Grid check against the present solution, and adaption.
         if (adaptions > MAXADAPT || (GR && SIM.NBIAS != 0)) {
@@ -176,7 +175,7 @@ void SUB02B() {
         } else {
             grid_weights(solved);
             const OldGrid old = save_grid();
-            CHECK(work_section(5), work_section(6), DONE);
+            CHECK(adaption_sections().wfx, adaption_sections().wfy, DONE);
             ++checks;
             if (!DONE) {
                 ++adaptions;
@@ -192,14 +191,14 @@ void SUB02B() {
             SIM.ITER = 0;
             SUB02I(false, true, 1);
             solved = true;
-            if (SIM.IERR == STOP_NO_CONVERGENCE) break;
+            if (SIM.IERR == StopCode::CycleLimit) break;
         }
         const bool adapted = (DONE && checks >= 2) || (GR && SIM.NBIAS != 0) ||
                              adaptions >= MAXADAPT;
         if (!adapted) continue;
-        if (PAR.OP.MO.v != 2) break;
+        if (!is_threshold_search(requested_level())) break;
         // Threshold search: one step of the gate voltage per converged solution.
-        SIM.LEVEL = 2;
+        SIM.LEVEL = ModelLevel::Threshold;
         adaptions = MAXADAPT + 1;
         THRES(IPREV, THDONE);
         if (THDONE) break;
@@ -214,7 +213,7 @@ void SUB02C() {
     SIM.NYC = GRD.NYSI;
     SIM.NPC = static_cast<short>(SIM.NYC * GRD.NX);
     SIM.NPCNX = static_cast<short>(SIM.NPC - GRD.NX);
-    SIM.LEVEL = 3;
+    SIM.LEVEL = ModelLevel::TwoD;
     SIM.ITER = 0;
     SUB02I(true, false, 1);
     SIM.CURD2D = SIM.CURD(1);
@@ -223,7 +222,7 @@ void SUB02C() {
 void SUB02D() {
     constexpr short MAXPASS = 20;  // carrier-temperature passes
     write_progress_line("ITERATION FOR MODEL = AVL");
-    SIM.LEVEL = 4;
+    SIM.LEVEL = ModelLevel::Avalanche;
     SIM.NTPASS = 0;
     SIM.ITER = 0;
     if (RUN.ramp) save_avalanche_start();
@@ -234,13 +233,13 @@ void SUB02D() {
             SIM.IDAVL = SIM.CURD(1) - SIM.CURD(2);
             SIM.IBAVL = SIM.CURB(1) - SIM.CURB(2);
         }
-        if (SIM.IERR != STOP_NONE || PAR.OP.MO.v == 4) return;
+        if (SIM.IERR != StopCode::None || requested_level() == ModelLevel::Avalanche) return;
         if (SIM.NTPASS >= MAXPASS) {
-            SIM.IERR = STOP_TEMPERATURE_PASSES;
+            SIM.IERR = StopCode::TemperaturePasses;
             return;
         }
         if (SIM.NTPASS != 0 && SIM.TCONV <= PAR.EN.T.v) return;
-        SIM.LEVEL = 5;
+        SIM.LEVEL = ModelLevel::Hot;
         SIM.NHIST = 0;
         SIM.KHIST = 0;
         ++SIM.NTPASS;

@@ -31,12 +31,13 @@
 
 namespace {
 
-// Grid weights from the net doping in section 5 and the adaption of the grid
-// to them; true when the grid was left unchanged.
+// Grid weights from the net doping and the adaption of the grid to them; true
+// when the grid was left unchanged.
 bool grid_accepted_for_doping() {
-    Arr1<double> WFX = work_span(IPTR(4), MAXLINES - 1);
-    Arr1<double> WFY = work_span(IPTR(4) + (MAXLINES - 1), MAXLINES - 1);
-    BWFDOP(work_section(5), WFX, WFY, work_section(6));
+    DopingSections d = doping_sections();
+    Arr1<double> WFX = d.high_scratch.head(MAXLINES - 1);
+    Arr1<double> WFY = d.high_scratch.from(MAXLINES).head(MAXLINES - 1);
+    BWFDOP(d.net_doping, WFX, WFY, d.weights);
     bool done = false;
     CHECK(WFX, WFY, done);
     return done;
@@ -44,14 +45,15 @@ bool grid_accepted_for_doping() {
 
 // Series-resistance estimates of a bias point from the currents of the previous one.
 void estimate_series_corrections() {
-    SIM.DVD0 = SIM.DVD;
-    SIM.DVS0 = SIM.DVS;
-    SIM.DVB0 = SIM.DVB;
-    SIM.DVS = -(SIM.CURB(2) - SIM.CURB(1) - SIM.CURD(1) + SIM.CURD(2)) * PAR.OP.RS.v;
-    SIM.DVD = (SIM.CURD(2) - SIM.CURD(1)) * PAR.OP.RD.v;
-    SIM.DVB = (SIM.CURB(2) - SIM.CURB(1)) * PAR.OP.RB.v;
-    SIM.TVB0 = SIM.DVB;
-    SIM.GVB = 0.0;
+    SeriesCorrections& c = SIM.corrections;
+    c.DVD0 = c.DVD;
+    c.DVS0 = c.DVS;
+    c.DVB0 = c.DVB;
+    c.DVS = -(SIM.CURB(2) - SIM.CURB(1) - SIM.CURD(1) + SIM.CURD(2)) * PAR.OP.RS.v;
+    c.DVD = (SIM.CURD(2) - SIM.CURD(1)) * PAR.OP.RD.v;
+    c.DVB = (SIM.CURB(2) - SIM.CURB(1)) * PAR.OP.RB.v;
+    c.TVB0 = c.DVB;
+    c.GVB = 0.0;
 }
 
 // The three step counters of the sweep, kept from one bias point to the next.
@@ -96,19 +98,19 @@ BiasPointObserver observer;
 // Solves one bias point up to the requested model level, with the capacitance
 // matrix when its report is on, and reports it, also after an error.
 void solve_bias_point() {
-    const short MO = PAR.OP.MO.v;
+    const ModelLevel MO = requested_level();
     if (observer.begin) observer.begin();
     SIM.POINTIT = 0;
-    if (SIM.IERR == STOP_NONE) SUB02B();
-    if (MO >= 3 && SIM.IERR == STOP_NONE) SUB02C();
-    if (RUN.ramp && MO >= 3 && SIM.IERR == STOP_NO_CONVERGENCE) SUB02V();
-    if (RUN.ramp && MO >= 3 && SIM.IERR == STOP_NONE) save_converged_point();
-    if (MO >= 4 && SIM.IERR == STOP_NONE) SUB02D();
-    if (MO >= 4) keep_breakdown_start();
+    if (SIM.IERR == StopCode::None) SUB02B();
+    if (has_two_dimensional(MO) && SIM.IERR == StopCode::None) SUB02C();
+    if (RUN.ramp && has_two_dimensional(MO) && SIM.IERR == StopCode::CycleLimit) SUB02V();
+    if (RUN.ramp && has_two_dimensional(MO) && SIM.IERR == StopCode::None) save_converged_point();
+    if (has_avalanche(MO) && SIM.IERR == StopCode::None) SUB02D();
+    if (has_avalanche(MO)) keep_breakdown_start();
     if (PAR.BI.capacitance) SUB02G();
     SUB02F();
     trace_breakdown_after_point();
-    if (MO >= 3 && continuable_stop(SIM.IERR)) RUN.continuable = true;
+    if (has_two_dimensional(MO) && continuable_stop(SIM.IERR)) RUN.continuable = true;
     note_bias_point(terminal_voltages(),
                     BREAKDOWN.point_message.empty() ? stop_text(SIM.IERR) : BREAKDOWN.point_message);
     if (observer.end) observer.end();
@@ -129,17 +131,19 @@ void SUB02A() {
         MEMRY();
         compute_grid_doping();
         // A doping file whose substrate has no net doping leaves no Fermi level to solve for.
-        if (SIM.IERR == STOP_NONE && !(PAR.PR.NB.v > 0.0 && std::isfinite(PAR.PR.NB.v)))
-            SIM.IERR = NOT_FINITE_INPUT;
-        if (SIM.IERR != STOP_NONE) break;
-        CCNET(work_section(5), work_section(2), work_section(3));
+        if (SIM.IERR == StopCode::None && !(PAR.PR.NB.v > 0.0 && std::isfinite(PAR.PR.NB.v)))
+            SIM.IERR = StopCode::NotFiniteInput;
+        if (SIM.IERR != StopCode::None) break;
+        DopingSections d = doping_sections();
+        CCNET(d.net_doping, d.donors, d.acceptors);
         if (grid_accepted_for_doping()) break;
     }
     flush_channels();  // the initial processing is reported before the slot file exists
     mark_slots_absent();
     SLTOPN(GRD.NXNY);
-    slot_store(SDON, on_silicon(work_section(2)));
-    slot_store(SACC, on_silicon(work_section(3)));
+    DopingSections d = doping_sections();
+    slot_store(SDON, on_silicon(d.donors));
+    slot_store(SACC, on_silicon(d.acceptors));
 }
 
 void SUB02() {
@@ -150,8 +154,8 @@ void SUB02() {
     do {
         estimate_series_corrections();
         solve_bias_point();
-        if (SIM.IERR == STOP_DOPING_INCONSISTENT || SIM.IERR == NOT_FINITE_INPUT) break;  // the doping is the same at every point
-        SIM.IERR = STOP_NONE;
+        if (ends_bias_loop(SIM.IERR)) break;  // the doping is the same at every point
+        SIM.IERR = StopCode::None;
         SIM.CURD(2) = 0.0;
         SIM.CURB(2) = 0.0;
     } while (advance_voltages(counters));

@@ -5,6 +5,8 @@
 
 #include <cassert>
 
+#include "core/model_level.h"
+
 // One parameter: its value and whether its keyword has been given.
 template <class T>
 struct Par {
@@ -149,3 +151,6 @@ struct Params {
     EndParams EN;
 };
 extern Params& PAR;
+
+// The model level the deck asks for (MO option of the OP statement).
+inline ModelLevel requested_level() { return static_cast<ModelLevel>(PAR.OP.MO.v); }

@@ -3,36 +3,28 @@
 #pragma once
 
 #include "core/arrays.h"
+#include "core/model_level.h"
+#include "core/stop_code.h"
 
-// Stop codes of a bias point, the values of SIM.IERR.
-enum StopCode : short {
-    STOP_NONE = 0,                 // all is well
-    STOP_DOPING_INCONSISTENT = 1,  // doping profile inconsistent: the bias loop ends
-    STOP_NO_CONVERGENCE = 2,       // 500 coupled iterations without convergence
-    STOP_THRESHOLD_FAILED = 3,     // the threshold-voltage search failed
-    STOP_AVALANCHE_RUNAWAY = 4,    // the avalanche current check (option PH) failed
-    STOP_TEMPERATURE_PASSES = 5,   // 20 carrier-temperature passes without convergence
-    NOT_FINITE = 6,                // a computed quantity is no finite number
-    NOT_FINITE_INPUT = 7,          // the same, traced to the input
-};
-
-// A stop that continuation (--ramp) may solve: the cycle limit or the avalanche check.
-inline bool continuable_stop(short code) {
-    return code == STOP_NO_CONVERGENCE || code == STOP_AVALANCHE_RUNAWAY;
-}
-
-struct SimState {
-    short IERR = STOP_NONE;   // stop code of the current bias point (StopCode)
-    short LEVEL = 0;          // model level being solved, 1..5
-    short ITER = 0;           // iteration counter of the coupled iteration
-    int POINTIT = 0;          // coupled iterations of the current bias point, all levels
-    Vec1<double, 2> CURD{};   // drain-current components per carrier (units of I0)
-    Vec1<double, 2> CURB{};   // bulk-current components per carrier
+// The internal contact voltages of the series resistances with what their
+// next step is measured against. They move together: whoever keeps or
+// restores them copies the whole value.
+struct SeriesCorrections {
     double DVD = 0.0, DVS = 0.0;    // series-resistance corrections of drain and source
     double DVD0 = 0.0, DVS0 = 0.0;  // their previous values
     double DVB = 0.0, DVB0 = 0.0;   // bulk-resistance correction of the substrate contact, previous value
     double TVB0 = 0.0;              // the drop -I_B R_B at the previous bulk correction
     double GVB = 0.0;               // |slope| of that drop against DVB, damping the bulk steps
+};
+
+struct SimState {
+    StopCode IERR = StopCode::None;      // stop code of the current bias point
+    ModelLevel LEVEL = ModelLevel::None;  // model level being solved
+    short ITER = 0;           // iteration counter of the coupled iteration
+    int POINTIT = 0;          // coupled iterations of the current bias point, all levels
+    Vec1<double, 2> CURD{};   // drain-current components per carrier (units of I0)
+    Vec1<double, 2> CURB{};   // bulk-current components per carrier
+    SeriesCorrections corrections;  // internal contact voltages of the series resistances
     double DVBTOP = 0.0;            // largest DVB: the substrate contact 4 U_T below the source contact
     double UGEFF = 0.0;       // effective gate voltage
     double PSIB = 0.0;        // substrate Fermi potential psi_B (scaled), set by INIT

@@ -191,8 +191,10 @@ void SLTGET(Arr1<double> A, const int& K, short N) {
         fail("cannot read " + record_name(K), "the file cannot deliver it (truncated or I/O error)");
 }
 
-void slot_store(int s, Arr1<const double> A) { SLTPUT(A, KSLOT(s), static_cast<short>(A.size())); }
+bool slot_present(Slot s) { return KSLOT(s) != -1; }
 
-void slot_load(int s, Arr1<double> A) { SLTGET(A, KSLOT(s), static_cast<short>(A.size())); }
+void slot_store(Slot s, Arr1<const double> A) { SLTPUT(A, KSLOT(s), static_cast<short>(A.size())); }
+
+void slot_load(Slot s, Arr1<double> A) { SLTGET(A, KSLOT(s), static_cast<short>(A.size())); }
 
 void mark_slots_absent() { KSLOT = absent_slots(); }

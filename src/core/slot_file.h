@@ -61,11 +61,15 @@ void SLTOPN(int M);
 // mapping and serves the next SLTOPN of the process).
 void SLTDEL();
 
-// Stores every element of A in the slot with entry s (a Slot, or a Slot plus a
-// carrier offset).
-void slot_store(int s, Arr1<const double> A);
-// Loads the slot with entry s into every element of A.
-void slot_load(int s, Arr1<double> A);
+// The slot of carrier c (1 channel carriers, 2 other carriers) of a pair
+// whose first entry is FIRST.
+constexpr Slot carrier_slot(Slot FIRST, int c) { return static_cast<Slot>(FIRST + c - 1); }
+// The slot holds an array (it has a record).
+bool slot_present(Slot s);
+// Stores every element of A in slot s.
+void slot_store(Slot s, Arr1<const double> A);
+// Loads slot s into every element of A.
+void slot_load(Slot s, Arr1<double> A);
 // Marks every slot absent (without a record).
 void mark_slots_absent();
 

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
-#include <system_error>
 #include <vector>
 
 #include "control/simulation_phase.h"
@@ -17,6 +16,7 @@
 #include "exports/field_files.h"
 #include "exports/node_fields.h"
 #include "exports/progress_line.h"
+#include "input/consistency_checks.h"
 
 namespace fs = std::filesystem;
 
@@ -45,6 +45,7 @@ void add_capacitance_columns() {
 
 void point_begins() {
     if (state->points == 0 && state->table && PAR.BI.capacitance) add_capacitance_columns();
+    if (state->points == 0 && state->table) state->table->set_sweep(deck_bias_sweep());
     state->started = std::chrono::steady_clock::now();
 }
 
@@ -62,7 +63,7 @@ void write_fields(const PointSummary& p) {
 void point_ends() {
     const PointSummary p = summarize_bias_point(++state->points);
     if (state->table) state->table->write_row(p);
-    if (state->settings.field_dir && SIM.IERR == STOP_NONE) write_fields(p);
+    if (state->settings.field_dir && SIM.IERR == StopCode::None) write_fields(p);
     if (!state->settings.breakdown_path.empty() && BREAKDOWN.states.size() != state->traced) {
         write_breakdown_table(state->settings.breakdown_path, BREAKDOWN.states);
         state->traced = BREAKDOWN.states.size();
@@ -70,22 +71,13 @@ void point_ends() {
     if (state->settings.progress) {
         const std::chrono::duration<double, std::milli> ms =
             std::chrono::steady_clock::now() - state->started;
-        const int total = PAR.ST.ND.v * PAR.ST.NG.v * PAR.ST.NB.v;
-        std::fprintf(stderr, "%s\n", progress_line(p, total, ms.count()).c_str());
-        std::fflush(stderr);
+        std::fprintf(stderr, "%s\n", progress_line(p, bias_point_count(), ms.count()).c_str());
+        // A closed console (a pipe whose reader has gone) ends the progress lines, not the run.
+        if (std::fflush(stderr) != 0 || std::ferror(stderr)) state->settings.progress = false;
     }
 }
 
 }  // namespace
-
-bool create_field_directory(const fs::path& dir) {
-    std::error_code ec;
-    const bool created = fs::create_directories(dir, ec);
-    if (ec || !fs::is_directory(dir))
-        throw std::runtime_error("cannot create field directory " + dir.string() + ": " +
-                                 (ec ? ec.message() : "not a directory"));
-    return created;
-}
 
 void start_exports(const ExportSettings& settings) {
     auto s = std::make_unique<ExportState>();

@@ -1,12 +1,17 @@
 // The table of bias points as comma-separated values.
 #include "exports/csv_table.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <stdexcept>
 #include <utility>
 
-#include "exports/number_text.h"
 #include "core/descriptor_buf.h"
+#include "core/params.h"
+#include "core/scales.h"
+#include "exports/number_text.h"
 
 namespace {
 
@@ -25,31 +30,93 @@ std::string quoted(const std::string& s) {
 
 // A column of an optional current or voltage.
 CsvColumn quantity(std::string name, std::optional<double> PointSummary::*member) {
-    return {std::move(name), [member](const PointSummary& p) { return optional_number(p.*member); }};
+    return {std::move(name),
+            [member](const PointSummary& p, const BiasSweep&) { return optional_number(p.*member); }};
 }
 
-// A column of a voltage that every point has.
-CsvColumn voltage(std::string name, double PointSummary::*member) {
-    return {std::move(name), [member](const PointSummary& p) { return number_text(p.*member); }};
+// Decimal places of the shortest text of a single-precision number: 2 for 0.15, 7 for 1e-07.
+int decimal_places(float v) {
+    const std::string text = number_text(v);
+    const std::size_t e = text.find('e');
+    const std::string mantissa = text.substr(0, e);
+    const std::size_t point = mantissa.find('.');
+    const int fraction = point == std::string::npos ? 0 : static_cast<int>(mantissa.size() - point - 1);
+    const int exponent = e == std::string::npos ? 0 : std::stoi(text.substr(e + 1));
+    return std::max(0, fraction - exponent);
+}
+
+// The nominal value start + k * step, in single precision, of a voltage v that
+// the computation reached by k steps of `step` (both in V) in double precision:
+// start and step as the deck's single-precision numbers, summed as the decimals
+// they print as, so that -3 + 15 * 0.2 is 0 and 0.1 + 3 * 0.2 is 0.7.
+float nominal(double v, double step, int k) {
+    const float start = static_cast<float>(v - k * step), h = static_cast<float>(step);
+    const int places = std::max(decimal_places(start), decimal_places(h));
+    constexpr int kExactPlaces = 15;  // integers of up to 15 digits and their powers of ten are exact
+    if (places > kExactPlaces) return static_cast<float>(start + static_cast<double>(k) * h);
+    const double scale = std::pow(10.0, places);
+    const double units = std::round(std::strtod(number_text(start).c_str(), nullptr) * scale) +
+                         k * std::round(std::strtod(number_text(h).c_str(), nullptr) * scale);
+    return static_cast<float>(units / scale);
+}
+
+// Which step of the drain, gate and bulk sweep a voltage column shows.
+enum class Stepped { None, Drain, Gate, Bulk };
+
+// Step number of the point in the sweep of one voltage.
+int step_number(const PointSummary& p, const BiasSweep& s, Stepped which) {
+    const int n = p.point - 1;
+    switch (which) {
+    case Stepped::Drain: return n % s.drain_values;
+    case Stepped::Gate: return n / s.drain_values % s.gate_values;
+    case Stepped::Bulk: return n / (s.drain_values * s.gate_values);
+    default: return 0;
+    }
+}
+
+// A column of a terminal voltage as its nominal value; the threshold voltage
+// of MODEL=T in the gate column is a result and keeps its full precision.
+CsvColumn voltage(std::string name, double PointSummary::*member, Stepped which,
+                  double BiasSweep::*step = nullptr) {
+    return {std::move(name), [=](const PointSummary& p, const BiasSweep& s) {
+                if (which == Stepped::Gate && s.threshold) return number_text(p.*member);
+                const double h = step ? s.*step : 0.0;
+                return number_text(nominal(p.*member, h, step_number(p, s, which)));
+            }};
 }
 
 }  // namespace
 
+BiasSweep deck_bias_sweep() {
+    const double u = PAR.DE.C.v * SCL.UT;
+    const StepParams& st = PAR.ST;
+    BiasSweep s;
+    s.UG_step = u * st.DG.v;
+    s.UD_step = u * st.DD.v;
+    s.UB_step = u * st.DB.v;
+    s.drain_values = st.ND.v > 1 ? st.ND.v : 1;
+    s.gate_values = st.NG.v > 1 ? st.NG.v : 1;
+    s.threshold = PAR.OP.MO.v == 2;
+    return s;
+}
+
 std::vector<CsvColumn> bias_point_columns() {
     using P = PointSummary;
+    using B = BiasSweep;
     return {
-        {"point", [](const P& p) { return std::to_string(p.point); }},
-        voltage("US_V", &P::US), voltage("UG_V", &P::UG), voltage("UD_V", &P::UD),
-        voltage("UB_V", &P::UB),
-        {"model", [](const P& p) { return std::string(p.model); }},
+        {"point", [](const P& p, const B&) { return std::to_string(p.point); }},
+        voltage("US_V", &P::US, Stepped::None), voltage("UG_V", &P::UG, Stepped::Gate, &B::UG_step),
+        voltage("UD_V", &P::UD, Stepped::Drain, &B::UD_step),
+        voltage("UB_V", &P::UB, Stepped::Bulk, &B::UB_step),
+        {"model", [](const P& p, const B&) { return std::string(p.model); }},
         quantity("ID_1D_A", &P::ID_1D), quantity("ID_2D_A", &P::ID_2D),
         quantity("ID_AVL_A", &P::ID_AVL), quantity("IS_AVL_A", &P::IS_AVL),
         quantity("IB_AVL_A", &P::IB_AVL), quantity("ID_HOT_A", &P::ID_HOT),
         quantity("IS_HOT_A", &P::IS_HOT), quantity("IB_HOT_A", &P::IB_HOT),
         quantity("VT_V", &P::VT),
-        {"iterations", [](const P& p) { return std::to_string(p.iterations); }},
-        {"status", [](const P& p) { return std::to_string(p.status); }},
-        {"message", [](const P& p) { return quoted(p.message); }},
+        {"iterations", [](const P& p, const B&) { return std::to_string(p.iterations); }},
+        {"status", [](const P& p, const B&) { return std::to_string(p.status); }},
+        {"message", [](const P& p, const B&) { return quoted(p.message); }},
     };
 }
 
@@ -58,17 +125,19 @@ std::vector<CsvColumn> capacitance_columns() {
     std::vector<CsvColumn> columns;
     for (int k = 0; k < 16; ++k)
         columns.push_back({std::string("C_") + contact[k / 4] + contact[k % 4] + "_F",
-                           [k](const PointSummary& p) { return optional_number(p.C[k]); }});
+                           [k](const PointSummary& p, const BiasSweep&) { return optional_number(p.C[k]); }});
     return columns;
 }
 
 CsvTable::CsvTable(std::ostream& out, std::filesystem::path path, std::vector<CsvColumn> columns)
     : out_(out), path_(std::move(path)), columns_(std::move(columns)) {}
 
+void CsvTable::set_sweep(const BiasSweep& sweep) { sweep_ = sweep; }
+
 void CsvTable::write_row(const PointSummary& p) {
     put_header();
     std::vector<std::string> cells;
-    for (const CsvColumn& c : columns_) cells.push_back(c.cell(p));
+    for (const CsvColumn& c : columns_) cells.push_back(c.cell(p, sweep_));
     put_line(cells);
 }
 

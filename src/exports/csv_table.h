@@ -10,10 +10,24 @@
 
 #include "exports/point_summary.h"
 
-// One column of the table: its header name and the text of its cell.
+// The steps of the bias sweep in volts and the numbers of drain and gate values
+// (the drain is stepped innermost, then the gate, then the bulk). A point's
+// voltage prints as its nominal value start + k * step, computed in the deck's
+// single precision, so that every point of one step has the same text.
+struct BiasSweep {
+    double UG_step = 0.0, UD_step = 0.0, UB_step = 0.0;
+    int drain_values = 1, gate_values = 1;
+    bool threshold = false;  // MODEL=T: the gate voltage is the threshold voltage found
+};
+
+// The sweep of the deck being run, from its scaled parameter record.
+BiasSweep deck_bias_sweep();
+
+// One column of the table: its header name and the text of its cell, given the
+// sweep of the run.
 struct CsvColumn {
     std::string name;
-    std::function<std::string(const PointSummary&)> cell;
+    std::function<std::string(const PointSummary&, const BiasSweep&)> cell;
 };
 
 // The columns of every table, in order; further columns are appended after them.
@@ -28,6 +42,9 @@ class CsvTable {
 public:
     // `path` names the file in messages.
     CsvTable(std::ostream& out, std::filesystem::path path, std::vector<CsvColumn> columns);
+    // The sweep whose nominal voltages the voltage columns print (by default
+    // none: each voltage rounded to single precision).
+    void set_sweep(const BiasSweep& sweep);
     // Writes the row of one bias point and flushes it to the file; a failed
     // write throws std::runtime_error naming the file and the reason.
     void write_row(const PointSummary& p);
@@ -40,5 +57,6 @@ private:
     std::ostream& out_;
     std::filesystem::path path_;
     std::vector<CsvColumn> columns_;
+    BiasSweep sweep_;
     bool header_written_ = false;
 };

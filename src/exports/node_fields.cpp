@@ -12,7 +12,6 @@
 
 namespace {
 
-bool present(int slot) { return KSLOT(slot) != -1; }
 
 // The physical name of carrier c: the channel carrier is the electron of an
 // n-channel device and the hole of a p-channel one.
@@ -37,12 +36,14 @@ NodeField potential_field(Arr1<double> PSI) {
     return F;
 }
 
-// Region code per node: 0 gate insulator, 1 silicon, 2 buried insulator.
+// Region code per node: 0 gate insulator, 1 silicon, 2 buried insulator, 3 gate electrode.
 NodeField region_field() {
     NodeField F{"Region", 1, true, std::vector<double>(GRD.NXNY)};
     for (int j = 1; j <= GRD.NY; ++j)
-        for (int i = 1; i <= GRD.NX; ++i)
-            F.values[(j - 1) * GRD.NX + i - 1] = j < GRD.JSURF ? 0 : j <= GRD.JBOT ? 1 : 2;
+        for (int i = 1; i <= GRD.NX; ++i) {
+            const bool gate = j <= GRD.JGATE && i >= GRD.IXG1 && i <= GRD.IXG2;
+            F.values[(j - 1) * GRD.NX + i - 1] = gate ? 3 : j < GRD.JSURF ? 0 : j <= GRD.JBOT ? 1 : 2;
+        }
     return F;
 }
 
@@ -91,11 +92,11 @@ NodeField current_vectors(int c, Arr1<double> BUF, Arr1<double> SCR) {
 void carrier_fields(std::vector<NodeField>& out, int c, Arr1<double> PSI, Arr1<double> C,
                     Arr1<double> BUF, Arr1<double> SCR) {
     const std::string name = carrier_name(c);
-    if (!present(SCN + c - 1)) return;
+    if (!slot_present(carrier_slot(SCN, c))) return;
     out.push_back(silicon_field(name + "Density", C, GRD.NPSI, SCL.C0));
-    if (present(SPSI)) out.push_back(quasi_fermi_field(c, PSI, C, BUF));
-    if (present(SJLN + c - 1) && present(SJTN + c - 1)) out.push_back(current_vectors(c, BUF, SCR));
-    if (!present(SMLN + c - 1)) return;
+    if (slot_present(SPSI)) out.push_back(quasi_fermi_field(c, PSI, C, BUF));
+    if (slot_present(carrier_slot(SJLN, c)) && slot_present(carrier_slot(SJTN, c))) out.push_back(current_vectors(c, BUF, SCR));
+    if (!slot_present(carrier_slot(SMLN, c))) return;
     for (bool transversal : {false, true}) {
         carrier_mobility(c, transversal, BUF, SCR);
         out.push_back(silicon_field(name + (transversal ? "MobilityTransversal" : "MobilityLateral"),
@@ -106,14 +107,11 @@ void carrier_fields(std::vector<NodeField>& out, int c, Arr1<double> PSI, Arr1<d
 }  // namespace
 
 std::vector<NodeField> bias_point_fields() {
-    const Arr1<double> PSI = work_section(1), CN = work_section(2), CP = work_section(3);
-    const Arr1<double> CDON = work_section(4), CACC = work_section(5);
-    Arr1<double> BUF = work_section(6), SCR = work_section(7);
-    slot_load(SPSI, on_nodes(PSI));
-    if (present(SCN)) slot_load(SCN, on_silicon(CN));
-    if (present(SCP)) slot_load(SCP, on_silicon(CP));
-    slot_load(SDON, on_silicon(CDON));
-    slot_load(SACC, on_silicon(CACC));
+    StateSections sections = state_sections();
+    const Solution& s = sections.state;
+    const Arr1<double> PSI = s.psi, CN = s.cn, CP = s.cp, CDON = s.donors, CACC = s.acceptors;
+    Arr1<double> BUF = sections.work[0], SCR = sections.work[1];
+    load_solution(s);
 
     std::vector<NodeField> out;
     out.push_back(potential_field(PSI));
@@ -123,13 +121,13 @@ std::vector<NodeField> bias_point_fields() {
     out.push_back(field_vectors(out.front()));
     carrier_fields(out, 1, PSI, CN, BUF, SCR);
     carrier_fields(out, 2, PSI, CP, BUF, SCR);
-    if (PAR.OP.MO.v >= 4) {
+    if (has_avalanche(requested_level())) {
         scaled_slot(SGEN, SCL.C0, 0.0, BUF);
         out.push_back(silicon_field("AvalancheGeneration", BUF, SIM.NPC, 1.0));
     }
-    if (PAR.OP.MO.v == 5)
+    if (has_temperatures(requested_level()))
         for (int c = 1; c <= 2; ++c) {
-            scaled_slot(STN + c - 1, PAR.OP.TE.v, 1.0, BUF);
+            scaled_slot(carrier_slot(STN, c), PAR.OP.TE.v, 1.0, BUF);
             out.push_back(silicon_field(carrier_name(c) + "Temperature", BUF, SIM.NPC, 1.0));
         }
     return out;

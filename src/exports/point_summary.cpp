@@ -26,11 +26,11 @@ void currents(PointSummary& p) {
     const double i0 = SCL.I0;
     p.ID_1D = i0 * SIM.CURD1D;
     p.model = "1-D";
-    if (SIM.LEVEL >= 3) {
+    if (has_two_dimensional(SIM.LEVEL)) {
         p.ID_2D = i0 * SIM.CURD2D;
         p.model = "2-D";
     }
-    if (SIM.LEVEL >= 4) {
+    if (has_avalanche(SIM.LEVEL)) {
         p.ID_AVL = i0 * SIM.IDAVL;
         if (!SCL.LSOI) {
             p.IS_AVL = -i0 * (SIM.IDAVL + SIM.IBAVL);
@@ -38,7 +38,7 @@ void currents(PointSummary& p) {
         }
         p.model = "AVL";
     }
-    if (KSLOT(STN) != -1) {
+    if (slot_present(STN)) {
         const double d1 = SIM.CURD(1), d2 = SIM.CURD(2), b1 = SIM.CURB(1), b2 = SIM.CURB(2);
         p.ID_HOT = -i0 * (d2 - d1);
         if (!SCL.LSOI) {
@@ -72,10 +72,10 @@ PointSummary summarize_bias_point(int point) {
     p.point = point;
     voltages(p);
     p.iterations = SIM.POINTIT;
-    p.status = SIM.IERR;
+    p.status = stop_number(SIM.IERR);
     p.message = BREAKDOWN.point_message.empty() ? stop_text(SIM.IERR) : BREAKDOWN.point_message;
-    if (SIM.IERR == STOP_DOPING_INCONSISTENT) return p;
-    if (PAR.OP.MO.v == 2) {
+    if (SIM.IERR == StopCode::DopingInconsistent) return p;
+    if (is_threshold_search(requested_level())) {
         p.model = "T";
         p.VT = p.UG;
         p.ID_1D = SCL.I0 * SIM.CURD1D;

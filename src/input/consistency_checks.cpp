@@ -2,6 +2,7 @@
 // exclusive options, acceptable voltages and doping, deliverable outputs.
 #include "input/consistency_checks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <string>
@@ -78,7 +79,7 @@ void required_keywords() {
                               "CONFLICTING OPTIONS ON *DEVICE* AND *BIAS* OR *STEP STATEMENT");
         count_error(RUN.occurrence_errors);
     }
-    if (!PAR.BI.UD.occ || (!PAR.BI.UG.occ && PAR.OP.MO.v != 2)) missing("BIAS");
+    if (!PAR.BI.UD.occ || (!PAR.BI.UG.occ && !is_threshold_search(requested_level()))) missing("BIAS");
     if (PAR.IN.CI.occ != PAR.IN.XI.occ) missing("INTERFACE");
 }
 
@@ -100,7 +101,7 @@ void operating_keywords() {
         note_input_diagnostic(statement_line("BIAS"), 1, Severity::Error, "SOURCE-DRAIN VOLTAGE TOO SMALL");
         count_error(RUN.physical_errors);
     }
-    if (s.NG.occ && PAR.OP.MO.v == 2)
+    if (s.NG.occ && is_threshold_search(requested_level()))
         error("NUG-STEPS MUST NOT BE GIVEN WHEN THRESHOLD MODEL IS SELECTED");
 }
 
@@ -165,6 +166,17 @@ void bias_range() {
     if (beyond_domain) unsimulable();
 }
 
+// A sweep of more bias points than the simulation phase can count cannot be simulated.
+void sweep_size() {
+    const std::int64_t points = bias_point_count();
+    if (points <= MAX_BIAS_POINTS) return;
+    const std::string text = "SWEEP OF " + std::to_string(points) + " BIAS POINTS, AT MOST " +
+                             std::to_string(MAX_BIAS_POINTS) + " CAN BE RUN";
+    write_records(CH_LISTING, "('0*ERROR*    ',A)", {text});
+    note_input_diagnostic(statement_line("STEP"), 1, Severity::Error, text);
+    unsimulable();
+}
+
 // The element of the first profile implant must counter-dope the substrate:
 // boron only for a p-channel device.
 void implant_element() {
@@ -175,16 +187,23 @@ void implant_element() {
 // Outputs the chosen model level cannot deliver are switched off.
 void deliverable_outputs() {
     OutputParams& u = PAR.OU;
-    const short model = PAR.OP.MO.v;
-    if (model < 5) ignored(u.TC, "CARRIER TEMPERATURE(S)");
-    if (model < 4) {
+    const ModelLevel model = requested_level();
+    if (!has_temperatures(model)) ignored(u.TC, "CARRIER TEMPERATURE(S)");
+    if (!has_avalanche(model)) {
         ignored(u.MA, "MAJORITY QUANTITIES");
         ignored(u.AV, "AVALANCHE GENERATION RATE");
     }
-    if (model == 5) ignored(u.PH, "QUASI-FERMILEVEL(S)");
+    if (has_temperatures(model)) ignored(u.PH, "QUASI-FERMILEVEL(S)");
 }
 
 }  // namespace
+
+std::int64_t bias_point_count() {
+    const StepParams& s = PAR.ST;
+    std::int64_t points = 1;
+    for (short stored : {s.ND.v, s.NG.v, s.NB.v}) points *= std::max<std::int64_t>(stored, 1);
+    return points;
+}
 
 // Checks the statements against each other after the whole deck has been
 // read; counts every failure for the stop decision.
@@ -195,6 +214,7 @@ void CLASH() {
     doping_consistency();
     implant_consistency();
     bias_range();
+    sweep_size();
     implant_element();
     deliverable_outputs();
 }

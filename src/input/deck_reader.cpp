@@ -72,7 +72,7 @@ short handle_line() {
 // Completes the output selection: NO clears, AL sets what the model level delivers.
 void complete_output_selection() {
     OutputParams& u = PAR.OU;
-    const short model = PAR.OP.MO.v;
+    const ModelLevel model = requested_level();
     if (u.NO.v) {
         for (Par<bool>* s : {&u.AV, &u.CC, &u.DC, &u.EL, &u.ET, &u.JL, &u.JT, &u.MO, &u.PH, &u.PS,
                              &u.RH, &u.TC})
@@ -83,9 +83,9 @@ void complete_output_selection() {
     for (Par<bool>* s : {&u.CC, &u.DC, &u.EL, &u.ET, &u.IN, &u.JL, &u.JT, &u.MI, &u.MO, &u.PH,
                          &u.PS, &u.RH})
         s->v = true;
-    if (model >= 4) {
+    if (has_avalanche(model)) {
         u.AV.v = u.MA.v = true;
-        if (model == 5) {
+        if (has_temperatures(model)) {
             u.PH.v = false;
             u.TC.v = true;
         } else {

@@ -35,7 +35,7 @@ void preset_operation() {
         PAR.RE.T(c).v = sp(1E-6f);
         PAR.OP.U(c).v = sp(0.8f);
     }
-    PAR.OP.MO.v = 3;
+    PAR.OP.MO.v = level_code(ModelLevel::TwoD);
     PAR.OP.PH.v = true;
     PAR.OP.IN.v = PAR.OP.EA.v = PAR.OP.ED.v = -1.0;
     PAR.OP.OM.v = 1E6;

@@ -171,7 +171,7 @@ void CONCNT(Arr1<double> ND, Arr1<double> NA, Arr1<double> FX, Arr1<double> FY, 
     // cannot be built: the doping is inconsistent.
     const bool needs2 = c == 3 || c == 5 || c == 7;
     if ((c >= 1 && e1 == 0) || (needs2 && e2 == 0)) {
-        SIM.IERR = STOP_DOPING_INCONSISTENT;
+        SIM.IERR = StopCode::DopingInconsistent;
         return;
     }
 

@@ -292,7 +292,7 @@ void DOP2D(Arr1<double> CDON, Arr1<double> CACC, Arr1<double> W1, Arr1<double> W
         const double a = nd(imid - 1, j) + na(imid - 1, j);
         const double b = nd(imid, j) + na(imid, j);
         if (std::fabs(a - b) > 0.1 * (a + b) && std::min(a, b) > floor) {
-            SIM.IERR = STOP_DOPING_INCONSISTENT;
+            SIM.IERR = StopCode::DopingInconsistent;
             return;
         }
     }

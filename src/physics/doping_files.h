@@ -19,7 +19,7 @@ void DOP1D(Arr1<double> ND, Arr1<double> NA, Arr1<double> W1, Arr1<double> W2);
 // mid-channel, the drain block (or the source block mirrored) from there on.
 // W1, W2, W3 hold a block (66 * 66 values each), FX, FY its lines (66 values).
 // Replaces PROFILE NB by the doping at the bottom of mid-channel; sets
-// SIM.IERR = 1 when the blocks disagree at the seam.
+// StopCode::DopingInconsistent when the blocks disagree at the seam.
 void DOP2D(Arr1<double> CDON, Arr1<double> CACC, Arr1<double> W1, Arr1<double> W2,
            Arr1<double> W3, Arr1<double> FX, Arr1<double> FY);
 

@@ -79,5 +79,5 @@ bool find_junctions(Arr2<double> c) {
 }  // namespace
 
 void FIXJ(Arr1<double> C) {
-    if (!find_junctions(Arr2<double>(C.data(), GRD.NX, GRD.NYSI))) SIM.IERR = STOP_DOPING_INCONSISTENT;
+    if (!find_junctions(Arr2<double>(C.data(), GRD.NX, GRD.NYSI))) SIM.IERR = StopCode::DopingInconsistent;
 }

@@ -5,5 +5,5 @@
 
 // Metallurgical junctions of the net doping C (positive in source and drain,
 // negative in the substrate) and the rows of the carrier equations; sets
-// SIM.IERR = 1 when a junction is missing.
+// StopCode::DopingInconsistent when a junction is missing.
 void FIXJ(Arr1<double> C);

@@ -104,7 +104,7 @@ Carrier carrier_constants(int c) {
 void record_maxima(const Carrier& k) {
     SIM.MOBMAX(k.physical) = k.muL_cgs;
     SIM.VELMAX(k.physical) = k.vsat_cgs;
-    if (SIM.LEVEL == 5)
+    if (has_temperatures(SIM.LEVEL))
         SIM.TAUMAX(k.physical) = 1.5 * k.gammaE * SCL.UT * k.muL_cgs / (k.vsat_cgs * k.vsat_cgs);
 }
 
@@ -248,7 +248,7 @@ void carrier_temperatures(Arr1<double> T, Arr1<double> CI, Arr1<double> C, Arr1<
 // Change of the density of carrier c since the previous temperature update (1
 // when there is none); the density becomes the new previous one.
 double update_measure(Arr1<double> C, Arr1<double> WK, int c) {
-    int& K = KSLOT(SCNO + c - 1);
+    int& K = KSLOT(carrier_slot(SCNO, c));
     double measure = 1.0;
     if (K != -1) {
         SLTGET(WK, K, SIM.NPC);
@@ -266,7 +266,7 @@ void refinement_indicator(Arr1<double> CI, Arr1<double> MU0, Arr1<double> MU, do
     const int NX = GRD.NX, NYC = SIM.NYC;
     const int n = NX - 1 + NYC - 1;
     for (int m = 1; m <= n; ++m) IND(m) = 0.0;
-    if (PAR.OP.MO.v != 5) return;
+    if (!has_temperatures(requested_level())) return;
 
     const double limit = kDopingLimit / SCL.C0;
     for (int m = 1; m <= SIM.NPC; ++m)
@@ -316,8 +316,8 @@ void MOBIL(Arr1<double> PSI, Arr1<double> W2, Arr1<double> W3, Arr1<double> W4, 
         record_maxima(k);
         const double s = c == 1 ? -1.0 : 1.0;  // sign of psi in the quasi-Fermi potential
 
-        SLTGET(W3, KSLOT(SCN + c - 1), SIM.NPC);
-        int& KT = KSLOT(STN + c - 1);
+        SLTGET(W3, KSLOT(carrier_slot(SCN, c)), SIM.NPC);
+        int& KT = KSLOT(carrier_slot(STN, c));
         const bool hot = KT != -1;
         if (hot) SLTGET(W4, KT, SIM.NPC);
 
@@ -327,21 +327,21 @@ void MOBIL(Arr1<double> PSI, Arr1<double> W2, Arr1<double> W3, Arr1<double> W4, 
         surface_scattering(W8, W7, s, k);
         velocity_saturation(W8, W5, k, W9);
 
-        if (SIM.LEVEL == 5) {
+        if (has_temperatures(SIM.LEVEL)) {
             carrier_temperatures(W4, W2, W3, W8, W9, k);
             SLTPUT(W4, KT, SIM.NPC);
             measure(c) = update_measure(W3, W6, c);
         }
         if (KT != -1) {
             for (int m = 1; m <= SIM.NPC; ++m) W5(m) = W9(m) * W4(m);
-            SLTPUT(W5, KSLOT(SMLN + c - 1), SIM.NPC);
+            SLTPUT(W5, KSLOT(carrier_slot(SMLN, c)), SIM.NPC);
         } else {
-            SLTPUT(W9, KSLOT(SMLN + c - 1), SIM.NPC);
+            SLTPUT(W9, KSLOT(carrier_slot(SMLN, c)), SIM.NPC);
         }
     }
 
-    if (SIM.LEVEL <= 2) refinement_indicator(W2, W8, W9, muL1, W6, W10);
-    if (SIM.LEVEL == 5) {
+    if (is_one_dimensional(SIM.LEVEL)) refinement_indicator(W2, W8, W9, muL1, W6, W10);
+    if (has_temperatures(SIM.LEVEL)) {
         SIM.TCONV = std::max(measure(1), measure(2));
         report_temperature_update(SIM.NTPASS, measure(2), measure(1));
     }

@@ -72,7 +72,7 @@ void contact_column(Arr2<double> psi, Arr2<double> cn, int i, double voltage) {
 // point), at most 4 thermal voltages below the interface potential of the first
 // column. Only the contact values move; the interior follows through the solution.
 void bulk_resistance_correction(Arr2<double> psi) {
-    const double target = std::min(psi(1, GRD.JSURF) - 4.0, PAR.BI.UB.v + SIM.DVB - SIM.PSIB);
+    const double target = std::min(psi(1, GRD.JSURF) - 4.0, PAR.BI.UB.v + SIM.corrections.DVB - SIM.PSIB);
     const double delta = target - psi(1, GRD.JBOT);
     for (int i = 1; i <= GRD.NX; ++i) psi(i, GRD.JBOT) += delta;
 }
@@ -99,14 +99,14 @@ void BNDVAL(Arr1<double> PSI, Arr1<double> CN, Arr1<double> CP, Arr1<double> CNE
     }
     for (int j = 1; j <= GRD.JGATE; ++j)
         for (int i = GRD.IXG1; i <= GRD.IXG2; ++i) psi(i, j) = SIM.UGEFF;
-    for (int i = 1; i <= GRD.IXSC; ++i) contact_column(psi, cn, i, SIM.DVS);
-    for (int i = GRD.IXDC; i <= GRD.NX; ++i) contact_column(psi, cn, i, PAR.BI.UD.v + SIM.DVD);
+    for (int i = 1; i <= GRD.IXSC; ++i) contact_column(psi, cn, i, SIM.corrections.DVS);
+    for (int i = GRD.IXDC; i <= GRD.NX; ++i) contact_column(psi, cn, i, PAR.BI.UD.v + SIM.corrections.DVD);
     top_row_linear(psi, GRD.IXSC, GRD.IXG1);
     top_row_linear(psi, GRD.IXG2, GRD.IXDC);
     if (!SCL.LSOI) {
         for (int i = 1; i <= GRD.NX; ++i)
             psi(i, GRD.JBOT) = PAR.BI.UB.v - std::log(cp(i, GRD.NYSI) / PAR.OP.IN.v);
-        if (PAR.OP.RB.v != 0.0 && PAR.OP.MO.v >= 4) bulk_resistance_correction(psi);
+        if (PAR.OP.RB.v != 0.0 && has_bulk_current(requested_level())) bulk_resistance_correction(psi);
     }
     slot_store(SPSI, on_nodes(PSI));
 }

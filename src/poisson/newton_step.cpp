@@ -38,7 +38,7 @@ void approach_drop(double& V, double& V0, double target) {
 
 // The bulk resistance acts on the substrate contact of a bulk device at the
 // levels that compute the bulk current.
-bool bulk_drop_active() { return PAR.OP.RB.v != 0.0 && SIM.LEVEL >= 4 && !SCL.LSOI; }
+bool bulk_drop_active() { return PAR.OP.RB.v != 0.0 && has_bulk_current(SIM.LEVEL) && !SCL.LSOI; }
 
 // The drop over the bulk resistance from the last current evaluation, -I_B R_B.
 double bulk_drop() { return -(SIM.CURB(1) - SIM.CURB(2)) * PAR.OP.RB.v; }
@@ -50,13 +50,14 @@ double bulk_drop() { return -(SIM.CURB(1) - SIM.CURB(2)) * PAR.OP.RB.v; }
 // forward-biased source junction takes over the bulk current, thus gets a small
 // step. At most BULK_STEP per step, and DVB stays within SIM.DVBTOP.
 void approach_bulk_drop(double target) {
-    const double change = SIM.DVB - SIM.DVB0;
-    if (std::abs(change) * SCL.UT >= BULK_SLOPE_STEP) SIM.GVB = std::abs((target - SIM.TVB0) / change);
+    SeriesCorrections& c = SIM.corrections;
+    const double change = c.DVB - c.DVB0;
+    if (std::abs(change) * SCL.UT >= BULK_SLOPE_STEP) c.GVB = std::abs((target - c.TVB0) / change);
     const double dmax = BULK_STEP / SCL.UT;
-    const double d = std::clamp((target - SIM.DVB) / (1.0 + SIM.GVB), -dmax, dmax);
-    SIM.DVB0 = SIM.DVB;
-    SIM.TVB0 = target;
-    SIM.DVB = std::min(SIM.DVB + d, SIM.DVBTOP);
+    const double d = std::clamp((target - c.DVB) / (1.0 + c.GVB), -dmax, dmax);
+    c.DVB0 = c.DVB;
+    c.TVB0 = target;
+    c.DVB = std::min(c.DVB + d, SIM.DVBTOP);
 }
 
 // The largest bulk correction: the substrate contact at most 4 thermal voltages
@@ -82,8 +83,8 @@ void correct_series_resistances(Arr1<double> PSI, Arr1<double> CN, Arr1<double> 
     const double ID = SIM.CURD(1) - SIM.CURD(2);
     const double IB = SIM.CURB(1) - SIM.CURB(2);
     const double IS = -(ID + IB);
-    approach_drop(SIM.DVS, SIM.DVS0, -IS * PAR.OP.RS.v);
-    approach_drop(SIM.DVD, SIM.DVD0, -ID * PAR.OP.RD.v);
+    approach_drop(SIM.corrections.DVS, SIM.corrections.DVS0, -IS * PAR.OP.RS.v);
+    approach_drop(SIM.corrections.DVD, SIM.corrections.DVD0, -ID * PAR.OP.RD.v);
     if (bulk_drop_active()) {
         SIM.DVBTOP = highest_bulk_correction(PSI);
         if (settled_for_bulk_correction()) approach_bulk_drop(bulk_drop());
@@ -123,29 +124,16 @@ std::pair<double, double> residual_norms(Arr1<double> R, Arr1<double> AREA, Arr1
     return {m, r};
 }
 
-// The internal source, drain and bulk voltage corrections with their
-// previous values, as they stood when a Poisson step began.
-struct ContactVoltages {
-    double DVS, DVS0, DVD, DVD0, DVB, DVB0, TVB0, GVB;
-};
-
 // Undoes the last extrapolation: the potential before it, kept as history
 // at position KHIST, becomes the current potential again. Its contact values
 // belong to the voltage corrections at the start of this step, so a
 // correction made in this step is withdrawn with it; otherwise the contacts
 // would lag the corrections and the next step would move them a second time
 // on the strength of the same rejected state.
-void reject_extrapolation(Arr1<double> PSI, const ContactVoltages& entry) {
+void reject_extrapolation(Arr1<double> PSI, const SeriesCorrections& entry) {
     std::swap(KSLOT(SHIS1 + SIM.KHIST - 1), KSLOT(SPSI));
     slot_load(SPSI, on_nodes(PSI));
-    SIM.DVS = entry.DVS;
-    SIM.DVS0 = entry.DVS0;
-    SIM.DVD = entry.DVD;
-    SIM.DVD0 = entry.DVD0;
-    SIM.DVB = entry.DVB;
-    SIM.DVB0 = entry.DVB0;
-    SIM.TVB0 = entry.TVB0;
-    SIM.GVB = entry.GVB;
+    SIM.corrections = entry;
     SIM.NHIST = SIM.KHIST = 0;
     SIM.ITER -= 1;
 }
@@ -168,18 +156,20 @@ double convergence_measure() {
 }
 
 double resistance_change() {
-    const double change = std::max({std::abs(SIM.DVD - SIM.DVD0), std::abs(SIM.DVS - SIM.DVS0),
-                                    std::abs(SIM.DVB - SIM.DVB0)});
+    const SeriesCorrections& c = SIM.corrections;
+    const double change = std::max(
+        {std::abs(c.DVD - c.DVD0), std::abs(c.DVS - c.DVS0), std::abs(c.DVB - c.DVB0)});
     return 0.1 * change * SCL.UT;
 }
 
 double bulk_drop_mismatch() {
     if (!bulk_drop_active()) return 0.0;
+    const SeriesCorrections& c = SIM.corrections;
     const double drop = bulk_drop();
     // A drop beyond the limit puts the contact at the limit, with no slope to allow for.
-    if (drop >= SIM.DVBTOP) return BULK_WEIGHT * std::abs(SIM.DVBTOP - SIM.DVB) * SCL.UT;
-    const double damping = 1.0 + std::min(SIM.GVB, BULK_SLOPE_MOST);
-    return BULK_WEIGHT * std::abs(drop - SIM.DVB) / damping * SCL.UT;
+    if (drop >= SIM.DVBTOP) return BULK_WEIGHT * std::abs(SIM.DVBTOP - c.DVB) * SCL.UT;
+    const double damping = 1.0 + std::min(c.GVB, BULK_SLOPE_MOST);
+    return BULK_WEIGHT * std::abs(drop - c.DVB) / damping * SCL.UT;
 }
 
 double limited_update(double delta) {
@@ -198,7 +188,7 @@ void EQPOI(Arr1<double> PSI, Arr1<double> W2, Arr1<double> W3, Arr1<double> W4,
            Arr1<double> W9, short& KIT, bool& LFORCE) {
     const int NX = GRD.NX, NXNY = GRD.NXNY, NPOX = GRD.NPOX;
     EQPCHG(W2, W3, W4, W5, W7, W8, W6, W9);
-    const ContactVoltages entry{SIM.DVS, SIM.DVS0, SIM.DVD, SIM.DVD0, SIM.DVB, SIM.DVB0, SIM.TVB0, SIM.GVB};
+    const SeriesCorrections entry = SIM.corrections;
     if (SIM.RESMAX <= 0.5 && (PAR.OP.RD.v != 0.0 || PAR.OP.RS.v != 0.0 || bulk_drop_active()))
         correct_series_resistances(PSI, W2.from(NPOX + 1), W3.from(NPOX + 1), W4.from(NPOX + 1));
     short NLAST = 0;
@@ -227,7 +217,7 @@ void EQPOI(Arr1<double> PSI, Arr1<double> W2, Arr1<double> W3, Arr1<double> W4,
            NX, NLAST - 1, KIT);
     apply_update(PSI, W7, NX + 1, NX * NLAST);
 
-    const bool film_avalanche = SCL.LSOI && SIM.LEVEL == 4;
+    const bool film_avalanche = SCL.LSOI && SIM.LEVEL == ModelLevel::Avalanche;
     if (resistance_change() <= tol && !film_avalanche &&
         std::max({SIM.CNRMIN, SIM.CNRMAJ, SIM.DPSMAX}) < 0.98) {
         for (int k = 1; k <= NX; ++k) W7(k) = 0.0;

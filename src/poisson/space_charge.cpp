@@ -50,7 +50,7 @@ void CHARGE(Arr1<double> RHO, Arr1<double> CN, Arr1<double> CP, Arr1<double> CDO
     const bool nchannel = PAR.DE.C.v == 1;
     if (LDER) {
         // -d(p - n)/dpsi; hot carriers respond to the potential with their own temperature.
-        if (KSLOT(STN) != -1 && KSLOT(STP) != -1) {
+        if (slot_present(STN) && slot_present(STP)) {
             SLTGET(W1, KSLOT(STN), static_cast<short>(N));
             SLTGET(W2, KSLOT(STP), static_cast<short>(N));
             for (int i = 1; i <= N; ++i) W2(i) = CP(i) / W2(i) + CN(i) / W1(i);

@@ -58,7 +58,6 @@ const std::string& carrier_name(int pair, int c) {
     return names()[2 * (pair - 1) + (electrons ? 0 : 1)];
 }
 
-bool present(int slot) { return KSLOT(slot) != -1; }
 
 // Rows of a table: the grid row of the first one and their number.
 struct Rows {
@@ -104,12 +103,16 @@ void print_table(const Coordinates& c, const Table& t, Arr1<double> A, Rows rows
            xc.view(), yc.view().from(rows.first), t.selector);
 }
 
-// Work-area sections of the solution and the print buffer.
-Arr1<double> psi() { return work_section(1); }
-Arr1<double> carrier_density(int carrier) { return work_section(carrier == 1 ? 2 : 3); }
-Arr1<double> donors() { return work_section(4); }
-Arr1<double> acceptors() { return work_section(5); }
-Arr1<double> buffer() { return work_section(6); }
+// The solution the listing loaded (SUB02F), the print buffer and work arrays.
+Arr1<double> psi() { return state_sections().state.psi; }
+Arr1<double> carrier_density(int carrier) {
+    const Solution s = state_sections().state;
+    return carrier == 1 ? s.cn : s.cp;
+}
+Arr1<double> donors() { return state_sections().state.donors; }
+Arr1<double> acceptors() { return state_sections().state.acceptors; }
+Arr1<double> buffer() { return state_sections().work[0]; }
+Arr1<double> work(int k) { return state_sections().work[k]; }
 Arr2<double> full_grid(Arr1<double> a) { return Arr2<double>(a.data(), GRD.NX, GRD.NY); }
 
 // Element of a full-grid array at the first node of grid row j.
@@ -119,7 +122,7 @@ double potential_factor() { return PAR.DE.C.v * SCL.UT; }
 
 // 1: net doping, printed in the listing of the first bias point only.
 void doping_table(const Coordinates& c) {
-    if (!(PAR.OU.DC.v && present(SDON) && present(SACC) && RUN.page <= 3)) return;
+    if (!(PAR.OU.DC.v && slot_present(SDON) && slot_present(SACC) && RUN.page <= 3)) return;
     Arr1<double> b = buffer();
     for (int k = 1; k <= GRD.NPSI; ++k) b(k) = donors()(k) - acceptors()(k);
     print_table(c, {"DOPING CONCENTRATION", "(CM**-3)", SCL.C0, false, false, 1}, b,
@@ -128,7 +131,7 @@ void doping_table(const Coordinates& c) {
 
 // 2: electrostatic potential relative to ground.
 void potential_table(const Coordinates& c) {
-    if (!(PAR.OU.PS.v && present(SPSI))) return;
+    if (!(PAR.OU.PS.v && slot_present(SPSI))) return;
     Arr1<double> b = buffer();
     for (int k = 1; k <= GRD.NXNY; ++k) b(k) = psi()(k) + PAR.BI.US.v;
     const Rows rows = potential_rows();
@@ -138,7 +141,7 @@ void potential_table(const Coordinates& c) {
 
 // 3 and 4: lateral and transversal field, minus the potential gradient.
 void field_tables(const Coordinates& c) {
-    if (!present(SPSI)) return;
+    if (!slot_present(SPSI)) return;
     const double field = -potential_factor() / SCL.L0;
     const Rows rows = potential_rows();
     Arr1<double> b = buffer();
@@ -159,8 +162,8 @@ bool carrier_selected(int carrier) { return carrier == 1 ? PAR.OU.MI.v : PAR.OU.
 
 // 5 and 6: quasi-Fermi levels relative to ground.
 void fermi_table(const Coordinates& c, int carrier) {
-    const int density_slot = carrier == 1 ? SCN : SCP;
-    if (!(PAR.OU.PH.v && carrier_selected(carrier) && present(SPSI) && present(density_slot)))
+    const Slot density_slot = carrier_slot(SCN, carrier);
+    if (!(PAR.OU.PH.v && carrier_selected(carrier) && slot_present(SPSI) && slot_present(density_slot)))
         return;
     Arr1<double> b = buffer();
     QUAPHI(psi().from(GRD.NPOX + 1), carrier_density(carrier), b, static_cast<short>(carrier));
@@ -172,14 +175,14 @@ void fermi_table(const Coordinates& c, int carrier) {
 
 // 7 and 8: carrier concentrations.
 void concentration_table(const Coordinates& c, int carrier) {
-    if (!(PAR.OU.CC.v && carrier_selected(carrier) && present(carrier == 1 ? SCN : SCP))) return;
+    if (!(PAR.OU.CC.v && carrier_selected(carrier) && slot_present(carrier_slot(SCN, carrier)))) return;
     print_table(c, {carrier_name(2, carrier), "(CM**-3)", SCL.C0, false, false, 1},
                 carrier_density(carrier), carrier_rows());
 }
 
 // 9: avalanche generation rate.
 void generation_table(const Coordinates& c) {
-    if (!(PAR.OU.AV.v && present(SGEN))) return;
+    if (!(PAR.OU.AV.v && slot_present(SGEN))) return;
     Arr1<double> b = buffer();
     slot_load(SGEN, on_silicon(b));
     print_table(c, {"AVALANCHE GENERATION", "(CM**-3/S)", SCL.C0, false, false, 1}, b,
@@ -188,15 +191,15 @@ void generation_table(const Coordinates& c) {
 
 // 10: space charge, from copies of the dopants (ionisation replaces them in place).
 void space_charge_table(const Coordinates& c) {
-    if (!(PAR.OU.RH.v && present(SCN) && present(SCP) && present(SDON) && present(SACC))) return;
-    Arr1<double> don = work_section(7);
-    Arr1<double> acc = work_section(8);
+    if (!(PAR.OU.RH.v && slot_present(SCN) && slot_present(SCP) && slot_present(SDON) && slot_present(SACC))) return;
+    Arr1<double> don = work(1);
+    Arr1<double> acc = work(2);
     for (int k = 1; k <= GRD.NPSI; ++k) {
         don(k) = donors()(k);
         acc(k) = acceptors()(k);
     }
     Arr1<double> b = buffer();
-    CHARGE(b, carrier_density(1), carrier_density(2), don, acc, work_section(9), work_section(10),
+    CHARGE(b, carrier_density(1), carrier_density(2), don, acc, work(3), work(4),
            false);
     print_table(c,
                 {"SPACE CHARGE", "(AS/CM**3)", PAR.DE.C.v * SCL.C0 * QELEM, false, false, 1}, b,
@@ -210,14 +213,14 @@ void current_tables(const Coordinates& c, int carrier) {
     const double sign = carrier == 1 ? 1.0 : -1.0;
     const double factor = sign * PAR.DE.C.v * SCL.C0 * QELEM * SCL.L0;
     Arr1<double> b = buffer();
-    const int lateral = (carrier == 1 ? SJLN : SJLP);
-    const int transversal = (carrier == 1 ? SJTN : SJTP);
-    if (PAR.OU.JL.v && present(lateral)) {
+    const Slot lateral = carrier_slot(SJLN, carrier);
+    const Slot transversal = carrier_slot(SJTN, carrier);
+    if (PAR.OU.JL.v && slot_present(lateral)) {
         SLTGET(b, KSLOT(lateral), static_cast<short>(carrier_nodes() - 1));
         print_table(c, {carrier_name(3, carrier), "(A/CM**2)", factor, true, false, 1}, b,
                     carrier_rows());
     }
-    if (PAR.OU.JT.v && present(transversal)) {
+    if (PAR.OU.JT.v && slot_present(transversal)) {
         SLTGET(b, KSLOT(transversal), static_cast<short>(carrier_nodes() - GRD.NX));
         print_table(c, {carrier_name(4, carrier), "(A/CM**2)", factor, false, true, 1}, b,
                     between(carrier_rows()));
@@ -226,13 +229,13 @@ void current_tables(const Coordinates& c, int carrier) {
 
 // Loads a mobility of carrier c into the print buffer; in the carrier-temperature
 // model it is divided by the carrier temperature, giving the low-field value.
-Arr1<double> load_mobility(int slot, int carrier) {
+Arr1<double> load_mobility(Slot slot, int carrier) {
     Arr1<double> b = buffer();
     const int n = carrier_nodes();
     SLTGET(b, KSLOT(slot), static_cast<short>(n));
-    const int temperature = carrier == 1 ? STN : STP;
-    if (PAR.OP.MO.v == 5 && present(temperature)) {
-        Arr1<double> t = work_section(7);
+    const Slot temperature = carrier_slot(STN, carrier);
+    if (has_temperatures(requested_level()) && slot_present(temperature)) {
+        Arr1<double> t = work(1);
         SLTGET(t, KSLOT(temperature), static_cast<short>(n));
         for (int k = 1; k <= n; ++k) b(k) /= t(k);
     }
@@ -244,16 +247,16 @@ Arr1<double> load_mobility(int slot, int carrier) {
 void mobility_tables(const Coordinates& c, int carrier) {
     if (!(PAR.OU.MO.v && carrier_selected(carrier))) return;
     const double factor = SCL.L0 * SCL.L0 / SCL.UT;
-    const int lateral = carrier == 1 ? SMLN : SMLP;
-    const int transversal = carrier == 1 ? SMTN : SMTP;
+    const Slot lateral = carrier_slot(SMLN, carrier);
+    const Slot transversal = carrier_slot(SMTN, carrier);
     const std::string_view lateral_name = carrier_name(5, carrier);
-    if (present(lateral)) {
+    if (slot_present(lateral)) {
         const std::string_view title =
-            present(transversal) ? lateral_name : lateral_name.substr(6);
+            slot_present(transversal) ? lateral_name : lateral_name.substr(6);
         print_table(c, {title, "(CM**2/VS)", factor, false, false, 3},
                     load_mobility(lateral, carrier), carrier_rows());
     }
-    if (present(transversal)) {
+    if (slot_present(transversal)) {
         print_table(c, {carrier_name(6, carrier), "(CM**2/VS)", factor, false, false, 3},
                     load_mobility(transversal, carrier), carrier_rows());
     }
@@ -261,8 +264,8 @@ void mobility_tables(const Coordinates& c, int carrier) {
 
 // 19 and 20: carrier temperatures in kelvin.
 void temperature_table(const Coordinates& c, int carrier) {
-    const int slot = carrier == 1 ? STN : STP;
-    if (!(PAR.OU.TC.v && carrier_selected(carrier) && present(slot))) return;
+    const Slot slot = carrier_slot(STN, carrier);
+    if (!(PAR.OU.TC.v && carrier_selected(carrier) && slot_present(slot))) return;
     Arr1<double> b = buffer();
     slot_load(slot, on_silicon(b));
     print_table(c, {carrier_name(7, carrier), "(K)", PAR.OP.TE.v, false, false, 2}, b,

@@ -11,7 +11,6 @@
 namespace {
 
 // Whether slot entry k holds an array.
-bool present(int k) { return KSLOT(k) != -1; }
 
 // Every one of the first n elements of A times the factor f.
 void scale(Arr1<double> A, int n, double f) {
@@ -22,10 +21,11 @@ void scale(Arr1<double> A, int n, double f) {
 
 void carrier_mobility(int c, bool transversal, Arr1<double> BUF, Arr1<double> SCR) {
     const short NPC = SIM.NPC;
-    const int lateral = SMLN + c - 1, across = SMTN + c - 1, temperature = STN + c - 1;
-    const int slot = transversal && present(across) ? across : lateral;
+    const Slot lateral = carrier_slot(SMLN, c), across = carrier_slot(SMTN, c);
+    const Slot temperature = carrier_slot(STN, c);
+    const Slot slot = transversal && slot_present(across) ? across : lateral;
     SLTGET(BUF, KSLOT(slot), NPC);
-    if (PAR.OP.MO.v == 5 && present(temperature)) {
+    if (has_temperatures(requested_level()) && slot_present(temperature)) {
         SLTGET(SCR, KSLOT(temperature), NPC);
         for (int k = 1; k <= NPC; ++k) BUF(k) /= SCR(k);
     }
@@ -37,21 +37,21 @@ void carrier_current(int c, bool transversal, Arr1<double> BUF, Arr1<double> SCR
     const double s = PAR.DE.C.v;
     const Arr2<double> A(BUF.data(), NX, NYC), B(SCR.data(), NX, NYC);
     if (!transversal) {
-        SLTGET(SCR, KSLOT(SJLN + c - 1), static_cast<short>(NPC - 1));
+        SLTGET(SCR, KSLOT(carrier_slot(SJLN, c)), static_cast<short>(NPC - 1));
         INTERX(A, B, NX, NYC, 0);
     } else {
         // Above the first row is the insulator: from model AVL on in a bulk device
         // the first row gets no transversal current, the last copies its link.
-        const short mode = SCL.LSOI || PAR.OP.MO.v <= 3 ? 0 : 2;
-        SLTGET(SCR, KSLOT(SJTN + c - 1), static_cast<short>(NPC - NX));
+        const short mode = SCL.LSOI || !has_avalanche(requested_level()) ? 0 : 2;
+        SLTGET(SCR, KSLOT(carrier_slot(SJTN, c)), static_cast<short>(NPC - NX));
         INTERY(A, B, NX, NYC, mode);
     }
     scale(BUF, NPC, (c == 1 ? s : -s) * QELEM * SCL.C0 * SCL.L0);
 }
 
-void scaled_slot(int slot, double f, double absent, Arr1<double> BUF) {
+void scaled_slot(Slot slot, double f, double absent, Arr1<double> BUF) {
     const short NPC = SIM.NPC;
-    if (present(slot))
+    if (slot_present(slot))
         SLTGET(BUF, KSLOT(slot), NPC);
     else
         for (int k = 1; k <= NPC; ++k) BUF(k) = absent;

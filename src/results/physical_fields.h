@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/arrays.h"
+#include "core/slot_file.h"
 
 // Lateral (transversal = false) or transversal mobility of carrier c in cm^2/Vs
 // into BUF(1..NPC); with carrier temperatures (model HOT) the stored mobility is
@@ -18,4 +19,4 @@ void carrier_current(int c, bool transversal, Arr1<double> BUF, Arr1<double> SCR
 
 // The NPC values of a slot times f into BUF; an absent slot stands for the
 // value `absent` everywhere.
-void scaled_slot(int slot, double f, double absent, Arr1<double> BUF);
+void scaled_slot(Slot slot, double f, double absent, Arr1<double> BUF);

@@ -55,7 +55,7 @@ void carrier_records(RecordWriter& w, int c, Arr1<double> density, Arr1<double> 
 
 // A slot array of NPC values times f as one record; an absent slot stands for
 // the value `absent` everywhere.
-void slot_record(RecordWriter& w, int slot, double f, double absent, Arr1<double> BUF) {
+void slot_record(RecordWriter& w, Slot slot, double f, double absent, Arr1<double> BUF) {
     scaled_slot(slot, f, absent, BUF);
     w.record().reals(Arr1<double>(BUF.data(), SIM.NPC));
 }
@@ -110,7 +110,7 @@ void BINAER(Arr1<double> PSI, Arr1<double> CN, Arr1<double> CP, Arr1<double> CDO
     const double s = PAR.DE.C.v;
     const double UT = SCL.UT, C0 = SCL.C0, L0 = SCL.L0, I0 = SCL.I0;
     const double VS = PAR.BI.US.v;
-    const short model = PAR.OP.MO.v;
+    const ModelLevel model = requested_level();
     RecordWriter w;
 
     std::string title = RUN.title;
@@ -139,11 +139,11 @@ void BINAER(Arr1<double> PSI, Arr1<double> CN, Arr1<double> CP, Arr1<double> CDO
     for (int k = 1; k <= GRD.NXNY; ++k) w.real(s * UT * (PSI(k) + VS));
 
     carrier_records(w, 1, CN, BUF, SCR);
-    if (model >= 4) {
+    if (has_avalanche(model)) {
         carrier_records(w, 2, CP, BUF, SCR);
         slot_record(w, SGEN, C0, 0.0, BUF);  // no generation computed: none
     }
-    if (model == 5) {  // carriers without a temperature of their own are at the lattice's
+    if (has_temperatures(model)) {  // carriers without a temperature of their own are at the lattice's
         slot_record(w, STN, PAR.OP.TE.v, 1.0, BUF);
         slot_record(w, STP, PAR.OP.TE.v, 1.0, BUF);
     }

@@ -32,28 +32,19 @@ void line(std::string_view layout, std::string_view label, double value, std::st
 
 void blank_lines() { write_records(CH_LISTING, "(/)"); }
 
-bool present(int slot) { return KSLOT(slot) != -1; }
 
 double sigma() { return PAR.DE.C.v; }
 
 // Oxide capacitance per area (F/cm^2).
 double oxide_capacitance() { return PAR.DE.I.v * EPS0 / (SCL.L0 * PAR.DE.T.v); }
 
-// Loads the solution and the dopants into sections 1-5, each when its slot exists.
-void load_solution() {
-    if (present(SPSI)) slot_load(SPSI, on_nodes(work_section(1)));
-    if (present(SCN)) slot_load(SCN, on_silicon(work_section(2)));
-    if (present(SCP)) slot_load(SCP, on_silicon(work_section(3)));
-    if (present(SDON)) slot_load(SDON, on_silicon(work_section(4)));
-    if (present(SACC)) slot_load(SACC, on_silicon(work_section(5)));
-}
 
 // Terminal voltages in volts; the gate is missing in a threshold run, the bulk with a film.
 void voltage_lines() {
     const double u = sigma() * SCL.UT;
     const BiasParams& b = PAR.BI;
     line(kFixedLine, "SOURCE VOLTAGE", u * b.US.v, "(V)");
-    if (PAR.OP.MO.v != 2) line(kFixedLine, "GATE VOLTAGE", u * (b.UG.v + b.US.v), "(V)");
+    if (!is_threshold_search(requested_level())) line(kFixedLine, "GATE VOLTAGE", u * (b.UG.v + b.US.v), "(V)");
     line(kFixedLine, "DRAIN VOLTAGE", u * (b.UD.v + b.US.v), "(V)");
     if (!SCL.LSOI) line(kFixedLine, "BULK VOLTAGE", u * (b.UB.v + b.US.v), "(V)");
     blank_lines();
@@ -111,22 +102,22 @@ void source_bulk_lines(double source, double bulk) {
 void result_lines() {
     const double i0 = SCL.I0;
     blank_lines();
-    if (PAR.OP.MO.v == 2) {
+    if (is_threshold_search(requested_level())) {
         line(kFixedLine, "THRESHOLD VOLTAGE", sigma() * SCL.UT * (PAR.BI.UG.v + PAR.BI.US.v),
              "(V)");
         return;
     }
     line(kExponentLine, "DRAIN CURRENT", i0 * SIM.CURD1D, "(A) MODEL=1-D");
-    if (SIM.LEVEL >= 3) {
+    if (has_two_dimensional(SIM.LEVEL)) {
         blank_lines();
         line(kExponentLine, "DRAIN CURRENT", i0 * SIM.CURD2D, "(A) MODEL=2-D");
     }
-    if (SIM.LEVEL >= 4) {
+    if (has_avalanche(SIM.LEVEL)) {
         blank_lines();
         line(kExponentLine, "DRAIN CURRENT", i0 * SIM.IDAVL, "(A) MODEL=AVL");
         source_bulk_lines(-i0 * (SIM.IDAVL + SIM.IBAVL), i0 * SIM.IBAVL);
     }
-    if (present(STN)) {
+    if (slot_present(STN)) {
         const double d1 = SIM.CURD(1), d2 = SIM.CURD(2), b1 = SIM.CURB(1), b2 = SIM.CURB(2);
         blank_lines();
         line(kExponentLine, "DRAIN CURRENT", -i0 * (d2 - d1), "(A) MODEL=HOT");
@@ -151,12 +142,12 @@ void capacitance_report() {
     }
 }
 
-// The quantity whose iteration diverged at stop code 2 to 5, else empty.
-std::string_view diverging_quantity(short code) {
+// The quantity whose iteration diverged at a stop of the iteration, else empty.
+std::string_view diverging_quantity(StopCode code) {
     switch (code) {
-        case STOP_NO_CONVERGENCE: case STOP_AVALANCHE_RUNAWAY: return "DRAIN CURRENT";
-        case STOP_THRESHOLD_FAILED: return "THRESHOLD VOLTAGE";
-        case STOP_TEMPERATURE_PASSES: return "CARRIER TEMPERATURE";
+        case StopCode::CycleLimit: case StopCode::AvalancheRunaway: return "DRAIN CURRENT";
+        case StopCode::ThresholdFailed: return "THRESHOLD VOLTAGE";
+        case StopCode::TemperaturePasses: return "CARRIER TEMPERATURE";
         default: return {};
     }
 }
@@ -166,20 +157,20 @@ constexpr std::string_view kNotFiniteInput =
     "*** THE DOPING FILE GIVES ZERO NET SUBSTRATE DOPING: NO FINITE SOLUTION";
 
 // The message line of a stop for a quantity that is no number, else empty.
-std::string_view not_finite_message(short code) {
-    return code == NOT_FINITE ? kNotFinite : code == NOT_FINITE_INPUT ? kNotFiniteInput : "";
+std::string_view not_finite_message(StopCode code) {
+    return code == StopCode::NotFinite ? kNotFinite : code == StopCode::NotFiniteInput ? kNotFiniteInput : "";
 }
 
 // Messages of a bias point that ended with a stop code, on both report files.
 void stop_messages() {
-    const short code = SIM.IERR;
-    if (code == STOP_DOPING_INCONSISTENT) {
+    const StopCode code = SIM.IERR;
+    if (code == StopCode::DopingInconsistent) {
         write_records(CH_REFERENCE, "(10X,A)", {"*** DOPING PROFILE INCONSISTENT"});
         write_records(CH_LISTING, "(//10X,A)", {"*** DOPING PROFILE INCONSISTENT"});
         PAR.OU.MA.v = false;
         return;
     }
-    if (code < STOP_NO_CONVERGENCE) return;
+    if (code < StopCode::CycleLimit) return;
     write_records(CH_LISTING, "(//10X,'*** CALCULATION STOPPED')");
     if (const std::string_view text = not_finite_message(code); !text.empty()) {
         write_records(CH_REFERENCE, "(10X,A)", {text});
@@ -191,24 +182,24 @@ void stop_messages() {
     constexpr std::string_view diverge = "(10X,'*** ITERATION FOR THE ',A,' SEEMS TO DIVERGE')";
     write_records(CH_REFERENCE, diverge, {what});
     write_records(CH_LISTING, diverge, {what});
-    if (code == STOP_NO_CONVERGENCE) write_records(CH_LISTING, "(10X,'*** CYCLE LIMIT REACHED')");
+    if (code == StopCode::CycleLimit) write_records(CH_LISTING, "(10X,'*** CYCLE LIMIT REACHED')");
     // Without PHYSCK the stop came from a limit of the iteration itself: a restart would not help.
     else if (PAR.OP.PH.v) write_records(CH_LISTING, "(10X,'*** JOB COULD BE RESTARTED WITH *PHYSCK=NO* OPTION')");
 }
 
 // A value the listing would print that is no finite number stops the point instead.
 void refuse_non_finite_results() {
-    if (SIM.IERR != STOP_NONE) return;
+    if (SIM.IERR != StopCode::None) return;
     bool finite = std::isfinite(PAR.BI.UG.v);
     for (int c = 1; c <= 2; ++c) finite = finite && std::isfinite(SIM.CURD(c)) && std::isfinite(SIM.CURB(c));
-    const struct { int slot, section, count; } arrays[] = {
-        {SPSI, 1, GRD.NXNY}, {SCN, 2, GRD.NPSI}, {SCP, 3, GRD.NPSI}};
+    const Solution s = state_sections().state;
+    const struct { Slot slot; Arr1<double> values; } arrays[] = {
+        {SPSI, s.psi}, {SCN, s.cn}, {SCP, s.cp}};
     for (const auto& a : arrays) {
-        if (!present(a.slot)) continue;
-        Arr1<double> v = work_section(a.section);
-        for (int k = 1; k <= a.count && finite; ++k) finite = std::isfinite(v(k));
+        if (!slot_present(a.slot)) continue;
+        for (int k = 1; k <= a.values.size() && finite; ++k) finite = std::isfinite(a.values(k));
     }
-    if (!finite) SIM.IERR = NOT_FINITE;
+    if (!finite) SIM.IERR = StopCode::NotFinite;
 }
 
 double elapsed_seconds() {
@@ -219,19 +210,20 @@ double elapsed_seconds() {
 
 }  // namespace
 
-std::string stop_text(short code) {
-    if (code == STOP_DOPING_INCONSISTENT) return "DOPING PROFILE INCONSISTENT";
+std::string stop_text(StopCode code) {
+    if (code == StopCode::DopingInconsistent) return "DOPING PROFILE INCONSISTENT";
     if (const std::string_view text = not_finite_message(code); !text.empty())
         return std::string(text.substr(4));  // without the leading asterisks
     const std::string_view what = diverging_quantity(code);
     if (what.empty()) return {};
     std::string text = "ITERATION FOR THE " + std::string(what) + " SEEMS TO DIVERGE";
-    if (code == STOP_NO_CONVERGENCE) text += "; CYCLE LIMIT REACHED";
+    if (code == StopCode::CycleLimit) text += "; CYCLE LIMIT REACHED";
     return text;
 }
 
 void SUB02F() {
-    load_solution();
+    StateSections sections = state_sections();
+    load_solution(sections.state);
     refuse_non_finite_results();
     Coordinates coordinates;
     build_coordinates(coordinates);
@@ -239,7 +231,7 @@ void SUB02F() {
     voltage_lines();
     // An inconsistent doping has no device values; a solution that is no number prints none.
     const bool finite = not_finite_message(SIM.IERR).empty();
-    const bool values = SIM.IERR != STOP_DOPING_INCONSISTENT && finite;
+    const bool values = SIM.IERR != StopCode::DopingInconsistent && finite;
     if (values) {
         device_voltage_lines();
         device_quantity_lines();
@@ -247,9 +239,9 @@ void SUB02F() {
     maximum_lines();
     if (values) result_lines();
     if (values && PAR.BI.capacitance) capacitance_report();
-    if (SIM.IERR == STOP_NONE && PAR.EN.B.v)
-        BINAER(work_section(1), work_section(2), work_section(3), work_section(4),
-               work_section(5), work_section(6), work_section(7));
+    if (SIM.IERR == StopCode::None && PAR.EN.B.v)
+        BINAER(sections.state.psi, sections.state.cn, sections.state.cp, sections.state.donors,
+               sections.state.acceptors, sections.work[0], sections.work[1]);
     stop_messages();
     write_records(CH_REFERENCE, "(/1X,F9.3,1X,A)", {elapsed_seconds(), "OUTPUT PROCESSING"});
     if (finite) print_array_tables(coordinates);

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "core/stop_code.h"
+
 // Output processing of one bias point: the header page with the terminal
 // voltages, device quantities and currents of the levels computed, the
 // capacitance report, the stop messages on the listing and the reference file,
@@ -12,5 +14,5 @@
 void SUB02F();
 
 // The stop message of a bias point that ended with stop code `code` (1 to 5,
-// NOT_FINITE, NOT_FINITE_INPUT), as one line; empty for 0.
-std::string stop_text(short code);
+// a quantity that is no finite number), as one line; empty for StopCode::None.
+std::string stop_text(StopCode code);

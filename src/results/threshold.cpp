@@ -71,12 +71,12 @@ void THRES(double& IPREV, bool& DONE) {
         }
     }
     if (stalled) {
-        SIM.IERR = STOP_THRESHOLD_FAILED;
+        SIM.IERR = StopCode::ThresholdFailed;
         DONE = true;
     } else {
         DONE = std::fabs(S) * SCL.UT <= EPS || std::fabs(ID - ICRIT) <= ICRIT * EPS;
         if (!DONE && ++NSTEP > MAXSTEP) {
-            SIM.IERR = STOP_THRESHOLD_FAILED;
+            SIM.IERR = StopCode::ThresholdFailed;
             DONE = true;
         } else if (!DONE) {
             UG += S;
@@ -84,7 +84,7 @@ void THRES(double& IPREV, bool& DONE) {
         }
     }
     if (!std::isfinite(UG)) {  // a current that is no number gives no threshold
-        SIM.IERR = NOT_FINITE;
+        SIM.IERR = StopCode::NotFinite;
         DONE = true;
         return;
     }

@@ -8,7 +8,7 @@
 // (PAR.BI.UG and SIM.UGEFF move together) by a secant step on ln I below the
 // criterion current and on sqrt(I) above it, limited to 1 V; DONE is set when
 // the step or the current error is within the tolerance, or when the current
-// no longer responds to the gate (SIM.IERR = 3, with the PHYSCK option) or has
-// not settled after 100 steps (SIM.IERR = 3). Every
+// no longer responds to the gate (StopCode::ThresholdFailed, with the PHYSCK option) or has
+// not settled after 100 steps (the same stop). Every
 // call writes the gate voltage to the reference file.
 void THRES(double& IPREV, bool& DONE);

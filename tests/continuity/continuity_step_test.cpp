@@ -135,7 +135,7 @@ void source_term(const StepInputs& in, short kc, Vec& U, Vec& Q) {
     Vec c = kc == 1 ? in.cn : in.cp;
     Q = kc == 1 ? in.cp : in.cn;
     U.assign(GRD.NPSI, 0.0);
-    if (SIM.LEVEL < 4) {
+    if (!has_avalanche(SIM.LEVEL)) {
         Q.assign(GRD.NPSI, 0.0);
         return;
     }
@@ -170,7 +170,7 @@ protected:
     // the Poisson coefficients in their slots.
     void build(bool soi, int nyc, short level) {
         set_grid(soi);
-        SIM.LEVEL = level;
+        SIM.LEVEL = static_cast<ModelLevel>(level);
         SIM.NYC = static_cast<short>(nyc > 0 ? nyc : GRD.NYSI);
         SIM.NPC = static_cast<short>(SIM.NYC * GRD.NX);
         SIM.NPCNX = static_cast<short>(SIM.NPC - GRD.NX);
@@ -229,7 +229,7 @@ protected:
         EQCON(view(psi), view(w[0]), view(w[1]), view(w[2]), view(w[3]), view(w[4]), view(w[5]),
               view(w[6]), view(w[7]), kc);
         Vec c(w[7].begin(), w[7].begin() + GRD.NPSI), stored(GRD.NPSI);
-        slot_load(SCN + kc - 1, on_silicon(view(stored)));
+        slot_load(carrier_slot(SCN, kc), on_silicon(view(stored)));
         EXPECT_EQ(stored, c) << "the slot holds the new density";
         return c;
     }
@@ -552,7 +552,7 @@ TEST_F(ContinuityStep, NewtonStepsReturnToTheBoltzmannDensities) {
         store(mobility(0.5, 0.2), SMLP);
         Vec cn, cp = p0;
         for (int step = 1; step <= t.steps; ++step) {
-            if (t.level >= 4) cp = run_eqcon(in, 2);
+            if (has_avalanche(static_cast<ModelLevel>(t.level))) cp = run_eqcon(in, 2);
             cn = run_eqcon(in, 1);
         }
         // Rounding of the solves only (about 1e-14 relative).

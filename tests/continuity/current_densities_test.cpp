@@ -100,7 +100,7 @@ TEST_F(CurrentDensities, EquilibriumCarriesNoCurrent) {
     const Field mu = [](double x, double y) { return 1.0 + 0.5 * std::sin(x + 3.0 * y); };
     const Field mut = [](double x, double y) { return 0.3 + y * y + 0.1 * x * x; };
     prepare(psi, mu, &mut);
-    SIM.LEVEL = 4;
+    SIM.LEVEL = ModelLevel::Avalanche;
     const auto n = field([&](double x, double y) { return std::exp(psi(x, y) - 5.0); });
     const auto p = field([&](double x, double y) { return std::exp(-3.0 - psi(x, y)); });
     for (short kc : {1, 2}) {
@@ -227,7 +227,7 @@ TEST_F(CurrentDensities, ConstantVerticalCurrent) {
     };
     for (const auto& c : cases) {
         support::open_slot_file(GRD.NXNY);
-        SIM.LEVEL = c.level;
+        SIM.LEVEL = static_cast<ModelLevel>(c.level);
         SCL.LSOI = c.film;
         SIM.CURB = {{23.0, 23.0}};
         prepare([&](double, double y) { return b * y; }, *c.lateral, c.transversal);

@@ -38,7 +38,7 @@ protected:
         set_grid();
         support::set_ieee_limits();
         SIM = SimState{};
-        SIM.LEVEL = 3;
+        SIM.LEVEL = ModelLevel::TwoD;
         SIM.NYC = GRD.NYSI;
         SIM.NPC = static_cast<short>(GRD.NX * SIM.NYC);
         SIM.NPCNX = static_cast<short>(SIM.NPC - GRD.NX);

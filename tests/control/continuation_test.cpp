@@ -1,10 +1,13 @@
-// The reference-file line of a continuation step.
+// The reference-file line of a continuation step, and the state a continuation starts from.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "control/continuation.h"
+#include "control/solution_fixture.h"
+#include "core/scales.h"
+#include "core/sim_state.h"
 #include "support/channels.h"
 
 namespace {
@@ -38,4 +41,66 @@ TEST(Continuation, StepLineLayout) {
         EXPECT_EQ(support::lines_of(channels.reference.str()), std::vector<std::string>{c.expect})
             << c.what;
     }
+}
+
+namespace {
+
+constexpr const char* kBulkResistanceDeck =
+    "N-CHANNEL L=1E-4 NB=1E16 AVALANCHE WITH A BULK RESISTANCE\n"
+    "DEVICE C=N L=1E-4 T=2E-6 W=1E-3\n"
+    "PROFILE NB=1E16 NS=1E20 TE=950 TI=1800\n"
+    "BIAS UD=4 UG=2\n"
+    "OP MODEL=AVL RB=1000\n"
+    "EN\n";
+
+// The continuation lines and the final state of an avalanche continuation
+// started from the two-dimensional solution at UG = 2 V, UD = 4 V. Before it
+// starts, `spoil` may leave behind what a failed avalanche iteration would.
+struct Continued {
+    std::vector<std::string> lines;
+    SeriesCorrections corrections;
+    double drain = 0.0;
+};
+
+Continued continue_avalanche(void (*spoil)()) {
+    solution_fixture::Device device(kBulkResistanceDeck);
+    device.solve(2.0, 4.0);
+    EXPECT_EQ(SIM.IERR, StopCode::None);
+    SIM.LEVEL = ModelLevel::Avalanche;
+    SIM.NTPASS = 0;
+    save_avalanche_start();
+    spoil();
+    device.channels.reference.str("");
+    SUB02R();
+    Continued c;
+    for (const std::string& l : support::lines_of(device.channels.reference.str()))
+        if (l.find("CONTINUATION") != std::string::npos) c.lines.push_back(l);
+    c.corrections = SIM.corrections;
+    c.drain = solution_fixture::Device::drain_current();
+    return c;
+}
+
+}  // namespace
+
+// A continuation starts from the kept two-dimensional state, with every
+// series-resistance correction of it (the bulk correction included), whatever
+// the stopped avalanche iteration left in the run: the same steps, the same
+// currents and corrections as a continuation that starts right after the save.
+TEST(Continuation, StartsFromTheKeptCorrectionsWhateverTheStoppedIterationLeft) {
+    const Continued clean = continue_avalanche([] {});
+    const Continued spoiled = continue_avalanche([] {
+        SeriesCorrections& c = SIM.corrections;
+        c.DVB += 0.2 / SCL.UT;
+        c.DVB0 = c.DVB;
+        c.TVB0 = 2.0 * c.DVB;
+        c.GVB = 3.0;
+        c.DVD += 0.05 / SCL.UT;
+        c.DVS -= 0.05 / SCL.UT;
+    });
+    ASSERT_FALSE(clean.lines.empty());
+    EXPECT_EQ(spoiled.lines, clean.lines);
+    EXPECT_EQ(spoiled.drain, clean.drain);
+    EXPECT_EQ(spoiled.corrections.DVB, clean.corrections.DVB);
+    EXPECT_EQ(spoiled.corrections.GVB, clean.corrections.GVB);
+    EXPECT_NE(clean.corrections.DVB, 0.0);  // the bulk resistance took part
 }

@@ -51,7 +51,7 @@ TEST_F(IterationLog, HeaderHasABulkColumnOnlyAtTheAvalancheLevelsOfABulkDevice) 
     };
     for (const Case& c : cases) {
         restart();
-        SIM.LEVEL = c.level;
+        SIM.LEVEL = static_cast<ModelLevel>(c.level);
         SCL.LSOI = c.lsoi;
         write_iteration_header();
         EXPECT_EQ(lines_of(reference.str()), (std::vector<std::string>{"", c.header})) << c.what;
@@ -78,7 +78,7 @@ TEST_F(IterationLog, LineShowsNormsSolverCountAndCurrents) {
     };
     for (const Case& c : cases) {
         restart();
-        SIM.LEVEL = c.level;
+        SIM.LEVEL = static_cast<ModelLevel>(c.level);
         SIM.NHIST = c.nhist;
         SIM.DPSMAX = c.dpsmax;
         write_iteration_line(c.kit);
@@ -120,9 +120,9 @@ TEST(IterationConvergence, AllMeasuresWithinTheToleranceAndNoSolve) {
         SIM.CNRMIN = c.cnrmin;
         SIM.CNRMAJ = c.cnrmaj;
         // The measure is a tenth of the change of the drain correction, in volts.
-        SIM.DVD0 = 3.0;
-        SIM.DVD = 3.0 - c.delta_volts / (0.1 * UT);
-        SIM.DVS = SIM.DVS0 = -1.0;
+        SIM.corrections.DVD0 = 3.0;
+        SIM.corrections.DVD = 3.0 - c.delta_volts / (0.1 * UT);
+        SIM.corrections.DVS = SIM.corrections.DVS0 = -1.0;
         EXPECT_EQ(iteration_converged(), c.converged) << c.what;
     }
 }

@@ -206,8 +206,8 @@ TEST_F(Device, ContactDensitiesAndPotentials) {
     C(15, 1) = 1e15;    // minority density below the floor
     C(6, NYSI) = -1e15;
     SIM.UGEFF = 7.0;
-    SIM.DVS = 0.3;
-    SIM.DVD = -0.2;
+    SIM.corrections.DVS = 0.3;
+    SIM.corrections.DVD = -0.2;
     PAR.BI.UD.v = 5.0;
     PAR.BI.UB.v = -2.0;
     BNDVAL(view(psi), view(cn), view(cp), view(cnet), true);
@@ -287,7 +287,7 @@ TEST_F(Device, SubstrateRowAndBulkResistance) {
         PAR.OP.MO.v = c.mo;
         PAR.BI.UB.v = -1.0;
         SIM.PSIB = 8.0;
-        SIM.DVB = 0.02 * c.rb;  // the internal bulk correction, -I_B R_B with I_B = -0.02
+        SIM.corrections.DVB = 0.02 * c.rb;  // the internal bulk correction, -I_B R_B with I_B = -0.02
         for (int k = 0; k < GRD.NPSI; ++k) cn[k] = cp[k] = NB;
         for (int r = 2; r <= NYSI; ++r) Q(5, r) = col5[r - 2];
         for (int j = JSURF; j <= GRD.NY; ++j)
@@ -364,8 +364,8 @@ TEST_F(Device, DensitiesOfTheNonContactNodes) {
                     expect_rel(Q(i, r), want, c.what);
                 }
             }
-        EXPECT_EQ(KSLOT(SCN) != -1, setn) << c.what;
-        EXPECT_EQ(KSLOT(SCP) != -1, setp) << c.what;
+        EXPECT_EQ(slot_present(SCN), setn) << c.what;
+        EXPECT_EQ(slot_present(SCP), setp) << c.what;
         if (setn) {
             EXPECT_EQ(slot(SCN, GRD.NPSI), silicon_part(cn)) << c.what;
         }
@@ -424,7 +424,7 @@ TEST_F(Init, GateVoltagesAndThresholdEstimate) {
         PAR.BI.UB.v = c.ub;
         PAR.PR.NB.v = c.nb;
         run(8);
-        ASSERT_EQ(SIM.IERR, 0) << c.what;
+        ASSERT_EQ(SIM.IERR, StopCode::None) << c.what;
         const double psib = std::asinh(c.nb / (2 * NI));
         const double uf = c.uf == NOT_GIVEN ? 0.3 / 0.025852 - psib : c.uf;
         const double gamma = body_coefficient(std::max(channel_doping(8), c.nb / 10));
@@ -445,7 +445,7 @@ TEST_F(Init, NeutralRegionsJunctionsInsulatorAndDensities) {
     PAR.BI.UD.v = UD;
     PAR.BI.UB.v = UB;
     run(8);
-    ASSERT_EQ(SIM.IERR, 0);
+    ASSERT_EQ(SIM.IERR, StopCode::None);
     EXPECT_EQ(SIM.IXJS, IXJS);
     EXPECT_EQ(SIM.IXJD, IXJD);
     EXPECT_EQ(C(1, 1), 992.0) << "CNET returns the net doping";
@@ -519,7 +519,7 @@ TEST_F(Init, BelowFlatbandDepletionFlanks) {
         PAR.BI.UG.v = -20.0;
         PAR.BI.UD.v = c.ud;
         run(c.a);
-        ASSERT_EQ(SIM.IERR, 0) << c.what;
+        ASSERT_EQ(SIM.IERR, StopCode::None) << c.what;
         const double nch = channel_doping(c.a);
         const double psis = -std::asinh(nch / (2 * NI));
         expect_close(P(8, JSURF), psis, c.what);
@@ -559,7 +559,7 @@ TEST_F(Init, InversionLayer) {
     PAR.BI.UG.v = 90.0;
     PAR.BI.UD.v = UD;
     run(8);
-    ASSERT_EQ(SIM.IERR, 0);
+    ASSERT_EQ(SIM.IERR, StopCode::None);
     const double nch = channel_doping(8), gamma = body_coefficient(nch);
     const double phich = std::asinh(nch / (2 * NI));
     const double ov = SIM.UGEFF - PSIB - gamma * std::sqrt(2 * (2 * PSIB - 1));
@@ -589,7 +589,7 @@ TEST_F(Init, InversionLayer) {
 // before touching the potential.
 TEST_F(Init, MissingJunctionStopsEarly) {
     run(8, false);
-    EXPECT_EQ(SIM.IERR, 1);
+    EXPECT_EQ(SIM.IERR, StopCode::DopingInconsistent);
     EXPECT_EQ(C(8, 1), -12.0) << "the net doping is formed before the search";
     for (double v : psi) EXPECT_EQ(v, SENTINEL);
     EXPECT_EQ(KSLOT(SPSI), -1);
@@ -602,7 +602,7 @@ TEST_F(Init, SiliconFilmBottom) {
     setup(true);
     PAR.BI.UD.v = 2.0;
     run(8);
-    ASSERT_EQ(SIM.IERR, 0);
+    ASSERT_EQ(SIM.IERR, StopCode::None);
     for (int i = 1; i <= NX; ++i) {
         expect_close(P(i, JBOT), psi_eq(-NB), "film bottom");
         EXPECT_EQ(P(i, JBOT + 1), P(i, JBOT)) << "buried insulator";

@@ -76,10 +76,10 @@ ContactCurrents contact_currents() {
 TEST(CoupledIteration, NoDrainCurrentWithoutDrainBias) {
     Device dev(LONG_CHANNEL);
     dev.solve(2.0, 0.05);
-    ASSERT_EQ(SIM.IERR, 0);
+    ASSERT_EQ(SIM.IERR, StopCode::None);
     const double biased = Device::drain_current();
     dev.solve(2.0, 0.0);
-    ASSERT_EQ(SIM.IERR, 0);
+    ASSERT_EQ(SIM.IERR, StopCode::None);
     // Without drain bias the equilibrium densities solve the continuity equations
     // exactly; what is left comes from the band elimination, which skips
     // multipliers below 1E-8 against link fluxes far larger than the 50 mV current
@@ -92,7 +92,7 @@ TEST(CoupledIteration, LinearRegionCurrentFollowsTheSquareLaw) {
     double previous = 0.0;
     for (double ug : {1.0, 2.0, 3.0}) {
         dev.solve(ug, 0.05);
-        ASSERT_EQ(SIM.IERR, 0) << "UG = " << ug;
+        ASSERT_EQ(SIM.IERR, StopCode::None) << "UG = " << ug;
         const double id = Device::drain_current();
         EXPECT_GT(id, previous) << "the current grows with the gate voltage, UG = " << ug;
         const double estimate = square_law(ug, 0.05);
@@ -105,7 +105,7 @@ TEST(CoupledIteration, LinearRegionCurrentFollowsTheSquareLaw) {
 TEST(CoupledIteration, TerminalCurrentsBalance) {
     Device dev(LONG_CHANNEL);
     dev.solve(2.0, 0.05);
-    ASSERT_EQ(SIM.IERR, 0);
+    ASSERT_EQ(SIM.IERR, StopCode::None);
     ASSERT_EQ(SIM.NYC, GRD.NYSI);
     const ContactCurrents c = contact_currents();
     const double id = SIM.CURD(1) - SIM.CURD(2);
@@ -126,7 +126,7 @@ TEST(CoupledIteration, TerminalCurrentsBalance) {
 TEST(CoupledIteration, CompactionKeepsTheSolutionFirstAndTheCoefficients) {
     Device dev(LONG_CHANNEL);
     dev.solve(2.0, 0.05);
-    ASSERT_EQ(SIM.IERR, 0);
+    ASSERT_EQ(SIM.IERR, StopCode::None);
     // Stored in this order by the compaction of the two-dimensional level and
     // rewritten in place since (the potential may have changed records with the
     // extrapolation history).
@@ -171,13 +171,13 @@ bool converged_line(const std::string& r) {
 TEST(CoupledIteration, ExampleDeckConvergesInOneAndTwoDimensions) {
     Device dev(solution_fixture::source_file("examples/nmos_1um.deck"));
     SUB02B();
-    ASSERT_EQ(SIM.IERR, 0);
+    ASSERT_EQ(SIM.IERR, StopCode::None);
     EXPECT_LT(SIM.NYC, GRD.NYSI) << "the one-dimensional problem covers the upper rows";
     const std::vector<int> one_d =
         last_iterations(log_after(dev.channels.reference.str(), "ITERATION FOR MODEL = 1-D"));
     ASSERT_FALSE(one_d.empty());
     SUB02C();
-    ASSERT_EQ(SIM.IERR, 0);
+    ASSERT_EQ(SIM.IERR, StopCode::None);
     const std::vector<std::string> log =
         log_after(dev.channels.reference.str(), "ITERATION FOR MODEL = 2-D");
     ASSERT_GE(log.size(), 3u);
@@ -193,12 +193,12 @@ TEST(CoupledIteration, ExampleDeckConvergesInOneAndTwoDimensions) {
 TEST(CoupledIteration, ConvergedPointTakesTwoIterations) {
     Device dev(LONG_CHANNEL);
     dev.solve(2.0, 0.05);
-    ASSERT_EQ(SIM.IERR, 0);
+    ASSERT_EQ(SIM.IERR, StopCode::None);
     const double id = Device::drain_current();
     dev.channels.reference.str("");
     SIM.ITER = 0;
     SUB02I(false, false, 1);
-    ASSERT_EQ(SIM.IERR, 0);
+    ASSERT_EQ(SIM.IERR, StopCode::None);
     // The first Poisson step is forced to solve; the second finds convergence.
     EXPECT_EQ(SIM.ITER, 2);
     EXPECT_EQ(last_iterations(log_after(dev.channels.reference.str(), "CPU")).size(), 2u);
@@ -219,7 +219,7 @@ std::string with_series_resistances(const std::string& ohms, const std::string& 
 // Solves the first bias point of the deck at both levels, as the phase driver
 // starts it: no current yet, so no voltage drop over the resistances.
 void solve_first_point(Device& dev, double ud) {
-    SIM.DVS = SIM.DVS0 = SIM.DVD = SIM.DVD0 = 0.0;
+    SIM.corrections.DVS = SIM.corrections.DVS0 = SIM.corrections.DVD = SIM.corrections.DVD0 = 0.0;
     SIM.CURD(1) = SIM.CURB(1) = 0.0;
     dev.solve(2.0, ud);
 }
@@ -241,12 +241,12 @@ TEST(CoupledIteration, SeriesResistancesSettleAtTheirVoltageDrops) {
     for (const Case& c : cases) {
         Device dev(with_series_resistances(c.ohms, c.ud));
         solve_first_point(dev, std::stod(c.ud));
-        ASSERT_EQ(SIM.IERR, 0) << c.what;
+        ASSERT_EQ(SIM.IERR, StopCode::None) << c.what;
         const double id = Device::drain_current(), r = std::stod(c.ohms);
         const double is = -(id + (SIM.CURB(1) - SIM.CURB(2)) * SCL.I0);
         EXPECT_GT(id, 0.0) << c.what;
-        EXPECT_NEAR(SIM.DVD * SCL.UT, -id * r, 0.01) << c.what;
-        EXPECT_NEAR(SIM.DVS * SCL.UT, -is * r, 0.01) << c.what;
+        EXPECT_NEAR(SIM.corrections.DVD * SCL.UT, -id * r, 0.01) << c.what;
+        EXPECT_NEAR(SIM.corrections.DVS * SCL.UT, -is * r, 0.01) << c.what;
     }
 }
 
@@ -257,7 +257,7 @@ TEST(CoupledIteration, SeriesResistancesSettleAtTheirVoltageDrops) {
 TEST(CoupledIteration, SeriesResistanceCaseWithoutRejectedCorrectionKeepsItsCurrent) {
     Device dev(with_series_resistances("5", "0.1"));
     solve_first_point(dev, 0.1);
-    ASSERT_EQ(SIM.IERR, 0);
+    ASSERT_EQ(SIM.IERR, StopCode::None);
     const double before = 1.9143426143616312e-04;
     EXPECT_NEAR(Device::drain_current(), before, 1e-9 * before);
 }
@@ -300,13 +300,13 @@ struct AvalanchePoint {
 AvalanchePoint solve_avalanche(const std::string& text, double ud, double dub) {
     Device dev(text);
     PAR.BI.UB.v += dub / SCL.UT;
-    SIM.DVB = SIM.DVB0 = SIM.TVB0 = SIM.GVB = 0.0;
+    SIM.corrections.DVB = SIM.corrections.DVB0 = SIM.corrections.TVB0 = SIM.corrections.GVB = 0.0;
     solve_first_point(dev, ud);
-    if (SIM.IERR == 0) SUB02D();
-    EXPECT_EQ(SIM.IERR, 0) << text;
+    if (SIM.IERR == StopCode::None) SUB02D();
+    EXPECT_EQ(SIM.IERR, StopCode::None) << text;
     const double ib = (SIM.CURB(1) - SIM.CURB(2)) * SCL.I0;
     const double id = Device::drain_current();
-    return {id, ib, -(id + ib), SIM.DVB * SCL.UT};
+    return {id, ib, -(id + ib), SIM.corrections.DVB * SCL.UT};
 }
 
 // A bulk resistance acts within the bias point: the substrate contact settles
@@ -345,8 +345,8 @@ TEST(CoupledIteration, BulkResistanceActsAsTheInternalBulkVoltage) {
 TEST(ModelLevels, ThresholdSearchSolvesOncePerGateVoltage) {
     Device dev(short_channel("OP MODEL=T", "BIAS UD=0.1"));
     SUB02B();
-    ASSERT_EQ(SIM.IERR, 0);
-    EXPECT_EQ(SIM.LEVEL, 2);
+    ASSERT_EQ(SIM.IERR, StopCode::None);
+    EXPECT_EQ(SIM.LEVEL, ModelLevel::Threshold);
     const std::vector<std::string> log = log_after(dev.channels.reference.str(), "MODEL = 1-D");
     const int steps = count(log, "THRESHOLD VOLTAGE =");
     EXPECT_GE(steps, 2);
@@ -366,7 +366,7 @@ TEST(ModelLevels, IterationLimitEndsTheOneDimensionalLevel) {
     Device dev(short_channel("OP GR=YES", "BIAS UD=0.1 UG=2"));
     PAR.EN.E.v = 0.0;  // a tolerance no iteration can meet
     SUB02B();
-    EXPECT_EQ(SIM.IERR, 2);
+    EXPECT_EQ(SIM.IERR, StopCode::CycleLimit);
     EXPECT_EQ(SIM.ITER, 500);
     const std::vector<int> its = last_iterations(deck_fixture::records(dev.channels.reference.str()));
     ASSERT_FALSE(its.empty());
@@ -378,11 +378,11 @@ TEST(ModelLevels, IterationLimitEndsTheOneDimensionalLevel) {
 TEST(ModelLevels, GridSwitchKeepsTheGridAfterTheFirstBiasPoint) {
     Device dev(short_channel("OP GR=YES", "BIAS UD=0.1 UG=2"));
     dev.solve(2.0, 0.1, false);
-    ASSERT_EQ(SIM.IERR, 0);
+    ASSERT_EQ(SIM.IERR, StopCode::None);
     const short nx = GRD.NX, ny = GRD.NY;
     dev.channels.reference.str("");
     dev.solve(2.5, 0.1, false);
-    ASSERT_EQ(SIM.IERR, 0);
+    ASSERT_EQ(SIM.IERR, StopCode::None);
     const std::vector<std::string> log = deck_fixture::records(dev.channels.reference.str());
     EXPECT_EQ(count(log, "START OF GRID ADAPTION"), 0);
     EXPECT_EQ(count(log, "CPU   IT"), 1) << "exactly one coupled iteration";
@@ -395,12 +395,12 @@ TEST(ModelLevels, AvalancheLevelEndsOnAQuickSecondConvergence) {
     Device dev(short_channel("OP MODEL=AVL", "BIAS UD=3 UG=2"));
     SUB02B();
     SUB02C();
-    ASSERT_EQ(SIM.IERR, 0);
+    ASSERT_EQ(SIM.IERR, StopCode::None);
     const double two_d = SIM.CURD(1);
     EXPECT_EQ(SIM.CURD2D, two_d);
     SUB02D();
-    ASSERT_EQ(SIM.IERR, 0);
-    EXPECT_EQ(SIM.LEVEL, 4);
+    ASSERT_EQ(SIM.IERR, StopCode::None);
+    EXPECT_EQ(SIM.LEVEL, ModelLevel::Avalanche);
     EXPECT_NE(KSLOT(SGEN), -1);
     EXPECT_EQ(SIM.IDAVL, SIM.CURD(1) - SIM.CURD(2));
     EXPECT_EQ(SIM.IBAVL, SIM.CURB(1) - SIM.CURB(2));
@@ -424,8 +424,8 @@ TEST(ModelLevels, CarrierTemperaturePassesContinueTheIterationCount) {
     SUB02B();
     SUB02C();
     SUB02D();
-    ASSERT_EQ(SIM.IERR, 0);
-    EXPECT_EQ(SIM.LEVEL, 5);
+    ASSERT_EQ(SIM.IERR, StopCode::None);
+    EXPECT_EQ(SIM.LEVEL, ModelLevel::Hot);
     EXPECT_GE(SIM.NTPASS, 1);
     EXPECT_LE(SIM.TCONV, PAR.EN.T.v) << "the last pass found the temperatures settled";
     const std::vector<std::string> log = log_after(dev.channels.reference.str(), "MODEL = AVL");

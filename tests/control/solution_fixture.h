@@ -55,10 +55,10 @@ struct Device {
     void solve(double ug_volts, double ud_volts, bool two_d = true) {
         PAR.BI.UG.v = ug_volts / SCL.UT;
         PAR.BI.UD.v = ud_volts / SCL.UT;
-        SIM.IERR = 0;
+        SIM.IERR = StopCode::None;
         SIM.CURD(2) = SIM.CURB(2) = 0.0;
         SUB02B();
-        if (two_d && SIM.IERR == 0) SUB02C();
+        if (two_d && SIM.IERR == StopCode::None) SUB02C();
     }
 
     // Drain current of the last solution in amperes.

@@ -59,8 +59,8 @@ TEST(TerminalCurrents, EqualTheNetCurrentOutOfTheContactNodes) {
     for (const Case& c : cases) {
         Device dev(c.text);
         dev.solve(c.ug, c.ud);
-        if (PAR.OP.MO.v >= 4 && SIM.IERR == 0) SUB02D();  // the avalanche (and carrier-temperature) level
-        ASSERT_EQ(SIM.IERR, 0) << c.what;
+        if (has_avalanche(requested_level()) && SIM.IERR == StopCode::None) SUB02D();  // the avalanche (and carrier-temperature) level
+        ASSERT_EQ(SIM.IERR, StopCode::None) << c.what;
         const double ID = SIM.CURD(1) - SIM.CURD(2), IB = SIM.CURB(1) - SIM.CURB(2);
         const support::LinkFluxes links;
         const support::ContactFluxes nodes(links);

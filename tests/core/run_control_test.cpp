@@ -118,14 +118,14 @@ TEST(NamedCodes, KeepTheirNumbers) {
         short number;
     };
     const Case cases[] = {
-        {"bias point running", STOP_NONE, 0},
-        {"doping inconsistent", STOP_DOPING_INCONSISTENT, 1},
-        {"cycle limit", STOP_NO_CONVERGENCE, 2},
-        {"threshold search", STOP_THRESHOLD_FAILED, 3},
-        {"avalanche current", STOP_AVALANCHE_RUNAWAY, 4},
-        {"carrier temperatures", STOP_TEMPERATURE_PASSES, 5},
-        {"no finite number", NOT_FINITE, 6},
-        {"no finite number from the input", NOT_FINITE_INPUT, 7},
+        {"bias point running", stop_number(StopCode::None), 0},
+        {"doping inconsistent", stop_number(StopCode::DopingInconsistent), 1},
+        {"cycle limit", stop_number(StopCode::CycleLimit), 2},
+        {"threshold search", stop_number(StopCode::ThresholdFailed), 3},
+        {"avalanche current", stop_number(StopCode::AvalancheRunaway), 4},
+        {"carrier temperatures", stop_number(StopCode::TemperaturePasses), 5},
+        {"no finite number", stop_number(StopCode::NotFinite), 6},
+        {"no finite number from the input", stop_number(StopCode::NotFiniteInput), 7},
         {"internal error", FATAL_INTERNAL, 0},
         {"input errors", FATAL_INPUT_ERRORS, 1},
         {"physical errors", FATAL_PHYSICAL_ERRORS, 2},

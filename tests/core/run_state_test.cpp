@@ -34,12 +34,12 @@ TEST(RunState, ResetLeavesNothingOfTheRunBefore) {
         {"limits and scales", [] { LIM.EPSM = 1e-16; SCL.UT = 0.025; SCL.EPSSI = 1.0; },
          [&] { return LIM.EPSM == 0.0 && SCL.UT == 0.0 && SCL.EPSSI == pristine_records.scl.EPSSI; }},
         {"grid", [] { GRD.NX = 20; GRD.NXNY = 400; }, [] { return GRD.NX == 0 && GRD.NXNY == 0; }},
-        {"simulation scalars", [] { SIM.IERR = STOP_NO_CONVERGENCE; SIM.MOBMAX(1) = 1400.0; },
-         [] { return SIM.IERR == STOP_NONE && SIM.MOBMAX(1) == -1.0; }},
+        {"simulation scalars", [] { SIM.IERR = StopCode::CycleLimit; SIM.MOBMAX(1) = 1400.0; },
+         [] { return SIM.IERR == StopCode::None && SIM.MOBMAX(1) == -1.0; }},
         {"current weights", [] { WGT.GX(3) = -0.5; }, [] { return WGT.GX(3) == 0.0; }},
         {"work area", [] { WORK[WORKSIZE - 1] = 7.0; IPTR(2) = 401; },
          [] { return WORK[WORKSIZE - 1] == 0.0 && IPTR(2) == 0; }},
-        {"slot table", [] { KSLOT(SPSI) = 4; }, [] { return KSLOT(SPSI) == -1; }},
+        {"slot table", [] { KSLOT(SPSI) = 4; }, [] { return !slot_present(SPSI); }},
         {"channels", [&] { bind_channel(CH_LISTING, &listing); set_channel_path(CH_DOPING, "old.dop"); },
          [&] {
              write_records(CH_LISTING, "(A)", {"dropped"});

@@ -241,7 +241,7 @@ const std::vector<Case>& cases() {
              ASSERT_EQ(::mkfifo((d / "fifo").c_str(), 0600), 0);
          },
          "--csv fifo c.deck", 0, {}, {"c.csv"}, {},
-         {{"copy", "status,message,C_GG_F,"}, {"copy", ",C_BB_F\n1,0,2,0.10000000149011612,0,1-D,"}},
+         {{"copy", "status,message,C_GG_F,"}, {"copy", ",C_BB_F\n1,0,2,0.1,0,1-D,"}},
          "{ cat fifo > copy & } && exec 3>fifo &&", false, {{"copy", "status,message\n"}}},
         {"a field file that is not a regular file is left as it was",
          [](const fs::path& d) {
@@ -260,6 +260,16 @@ const std::vector<Case>& cases() {
          },
          "--vtk plain/v t.deck", 2, {"kalotra: cannot create field directory plain/v: "},
          {"t.ref", "t.csv"}, {{"t.lis", "an old listing\n"}}, {}},
+        {"a field directory where no file can be created is refused before any work", deck,
+         "--vtk /proc t.deck", 2, {"kalotra: cannot write field files into /proc: "},
+         {"t.lis", "t.ref", "t.csv"}, {}, {}},
+        {"a listing that is a link to nothing is refused without the advice of -o",
+         [](const fs::path& d) {
+             deck(d);
+             fs::create_symlink("nowhere/t.lis", d / "t.lis");
+         },
+         "t.deck", 2, {"kalotra: cannot open listing t.lis: a symbolic link to a file that does not exist\n"},
+         {"t.ref", "t.csv"}, {}, {}, "", false, {}},
         {"an output that cannot be opened leaves no field directory", deck,
          "--vtk v --listing /proc/t.lis t.deck", 2, {"kalotra: cannot open listing /proc/t.lis: "},
          {"v", "t.ref", "t.csv"}, {}, {}},

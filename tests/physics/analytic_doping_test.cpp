@@ -283,7 +283,7 @@ TEST_F(AnalyticDoping, MissingProfileImplantIsAnInconsistentDoping) {
     // PROFILE NS with AS but no element: code 2 asks for an implant that was never given.
     PAR.PR.code = 2;
     run();
-    EXPECT_EQ(SIM.IERR, 1);
+    EXPECT_EQ(SIM.IERR, StopCode::DopingInconsistent);
     for (int k = 1; k <= GRD.NPSI; ++k) EXPECT_GE(nd[k - 1], 0.0);
 }
 

@@ -453,7 +453,7 @@ TEST_F(DopingFile, MirroredBlockWithDerivativesReproducesThePolynomialProfile) {
     PAR.PR.FI.v = 2;
     use("poly_mirror.dop");
     run();
-    EXPECT_EQ(SIM.IERR, 0);
+    EXPECT_EQ(SIM.IERR, StopCode::None);
     // The twelve-term patch reproduces these polynomials exactly; what remains
     // is rounding, a few ulps of the largest values (2.2e19 and 4.2e16).
     const double tolD = 1e-12 * 2.2e19, tolA = 1e-12 * 4.2e16;
@@ -479,7 +479,7 @@ TEST_F(DopingFile, SecondBlockServesTheDrainSide) {
     PAR.PR.FI.v = 2;
     use("poly_two.dop");
     run();
-    EXPECT_EQ(SIM.IERR, 0);  // totals 5 % apart at the seam
+    EXPECT_EQ(SIM.IERR, StopCode::None);  // totals 5 % apart at the seam
     const double tolD = 1e-12 * 2.2e19, tolA = 1e-12 * 4.2e16;
     for (int j = 1; j <= GRD.NYSI; ++j)
         for (int i = 1; i <= GRD.NX; ++i) {
@@ -495,7 +495,7 @@ TEST_F(DopingFile, LogarithmicInterpolationKeepsTheTabulatedValues) {
     PAR.PR.FI.v = 2;
     use("log_mirror.dop");
     run();
-    EXPECT_EQ(SIM.IERR, 0);
+    EXPECT_EQ(SIM.IERR, StopCode::None);
     // Every device point lies on block lines (the drain side to rounding of the
     // mirror image), where ln(N + 1) is reproduced; exp and log add a few ulps
     // times ln N ~ 46, well inside 1e-12; 1 cm^-3 absorbs what the rounding of a
@@ -523,16 +523,16 @@ TEST_F(DopingFile, SeamCheckComparesTheBlocksWhereTheDopingMatters) {
         const char* what;
         const char* file;
         double source, drain;
-        short ierr;
+        StopCode ierr;
     };
     const Case cases[] = {
-        {"totals 5 % apart", "seam1.dop", 1e16, 1.05e16, 0},
-        {"totals 50 % apart above 1e14", "seam2.dop", 1e16, 1.5e16, 1},
-        {"totals a factor 2 apart, the smaller at 4e13", "seam3.dop", 4e13, 8e13, 0},
-        {"totals a factor 2 apart, the smaller at 2e14", "seam4.dop", 2e14, 4e14, 1},
+        {"totals 5 % apart", "seam1.dop", 1e16, 1.05e16, StopCode::None},
+        {"totals 50 % apart above 1e14", "seam2.dop", 1e16, 1.5e16, StopCode::DopingInconsistent},
+        {"totals a factor 2 apart, the smaller at 4e13", "seam3.dop", 4e13, 8e13, StopCode::None},
+        {"totals a factor 2 apart, the smaller at 2e14", "seam4.dop", 2e14, 4e14, StopCode::DopingInconsistent},
     };
     for (const Case& c : cases) {
-        SIM.IERR = 0;
+        SIM.IERR = StopCode::None;
         use(c.file);
         run();
         EXPECT_EQ(SIM.IERR, c.ierr) << c.what;
@@ -627,7 +627,7 @@ TEST_F(DopingFile, LineCountsAtTheLimitsAndLongerRecordsAreAccepted) {
         PAR.PR.FI.v = c.fi;
         write(c.bytes);
         EXPECT_NO_THROW(run()) << c.what;
-        EXPECT_EQ(SIM.IERR, 0) << c.what;
+        EXPECT_EQ(SIM.IERR, StopCode::None) << c.what;
         for (int k = 1; k <= GRD.NPSI; ++k)
             EXPECT_NEAR(na[k - 1] * C0, c.acceptors, 1e-12 * c.acceptors) << c.what << " k=" << k;
     }
@@ -662,7 +662,7 @@ TEST_F(DopingFile, ExampleFilesGiveTheExampleTransistor) {
         PAR.PR.FI.v = c.fi;
         set_channel_path(CH_DOPING, fs::path(KALOTRA_SOURCE_DIR) / "examples" / c.file);
         run();
-        EXPECT_EQ(SIM.IERR, 0) << c.what;
+        EXPECT_EQ(SIM.IERR, StopCode::None) << c.what;
         EXPECT_NEAR(PAR.PR.NB.v * C0, 1e16, 1e13) << c.what;
         EXPECT_NEAR(donors(1, 1), 1e20, 1e17) << c.what;
         EXPECT_NEAR(donors(GRD.NX, 1), 1e20, 1e17) << c.what;

@@ -42,7 +42,7 @@ protected:
 
 TEST_F(Junctions, LinearCrossingsOfAKnownNetDoping) {
     run();
-    ASSERT_EQ(SIM.IERR, 0);
+    ASSERT_EQ(SIM.IERR, StopCode::None);
     // The crossings are exact for a doping linear between the two points, up to rounding.
     EXPECT_NEAR(SIM.XS, 0.02 * UM, 1e-12 * UM);
     EXPECT_NEAR(SIM.LXD, 0.03 * UM, 1e-12 * UM);
@@ -65,7 +65,7 @@ TEST_F(Junctions, FilmDeviceSolvesTheWholeFilm) {
         return std::max(std::min(0.02 * UM - x, 2.0 * UM - y), drain(x, y));
     });
     run();
-    ASSERT_EQ(SIM.IERR, 0);
+    ASSERT_EQ(SIM.IERR, StopCode::None);
     EXPECT_EQ(SCL.D2, PAR.DE.F.v);
     EXPECT_EQ(SIM.NJS, GRD.NYSI);
     EXPECT_NEAR(SCL.D1, 0.25 * UM, 1e-12 * UM);
@@ -98,18 +98,18 @@ TEST_F(Junctions, MissingOrMalformedJunctionsStopTheBiasPoint) {
         {"drain contact column negative at the surface", standard, 12, 1},
     };
     for (const auto& k : cases) {
-        SIM.IERR = 0;
+        SIM.IERR = StopCode::None;
         fill(k.net);
         if (k.i > 0) at(k.i, k.j) = -1.0;
         run();
-        EXPECT_EQ(SIM.IERR, 1) << k.what;
+        EXPECT_EQ(SIM.IERR, StopCode::DopingInconsistent) << k.what;
     }
 }
 
 TEST_F(Junctions, ResultsFoundBeforeAFailureStay) {
     fill([](double x, double y) { return source(x, y); });  // the drain is missing
     run();
-    EXPECT_EQ(SIM.IERR, 1);
+    EXPECT_EQ(SIM.IERR, StopCode::DopingInconsistent);
     EXPECT_NEAR(SIM.XS, 0.02 * UM, 1e-12 * UM);
     EXPECT_EQ(SIM.IXJS, 5);
     EXPECT_EQ(SCL.D1, 0.25 * UM) << "the preset depth is untouched";

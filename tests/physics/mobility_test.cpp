@@ -47,7 +47,7 @@ protected:
     }
     void run(short ncar) { MOBIL(view(psi), w(2), w(3), w(4), w(5), w(6), w(7), w(8), w(9), w(10), ncar); }
     // Mobility of carrier c at (i, j) in cm^2/Vs.
-    double mu(int c, int i, int j) { return load(SMLN + c - 1)[at(i, j)] * kMobility; }
+    double mu(int c, int i, int j) { return load(carrier_slot(SMLN, c))[at(i, j)] * kMobility; }
 
     std::vector<double> psi;
 };
@@ -252,7 +252,7 @@ TEST_F(Mobility, RecordedMaxima) {
     SCL.K2 = 1;
     PAR.OP.U(1).v = 0.5;  // holes
     PAR.OP.U(2).v = 0.8;  // electrons
-    SIM.LEVEL = 5;
+    SIM.LEVEL = ModelLevel::Hot;
     run(2);
     EXPECT_NEAR(SIM.MOBMAX(1), 1430.0, 1e-12 * 1430.0) << "indexed by the physical carrier";
     EXPECT_NEAR(SIM.MOBMAX(2), 460.0, 1e-12 * 460.0);
@@ -264,7 +264,7 @@ TEST_F(Mobility, RecordedMaxima) {
 
 TEST_F(Mobility, CarrierTemperatureUpdate) {
     const support::BoundChannels channels;
-    SIM.LEVEL = 5;
+    SIM.LEVEL = ModelLevel::Hot;
     SIM.NTPASS = 3;
     const double c = 3e14 / C0;  // 1 + c/C_T = 4
     densities([&](int, int) { return c; }, [&](int, int) { return c; });
@@ -334,7 +334,7 @@ TEST_F(Mobility, StoredTemperaturesEnterForceAndMobility) {
 TEST_F(Mobility, RefinementIndicator) {
     // One-dimensional level on three rows; surface scattering only on the
     // interface row (reference depth 1e-8 cm); force g on the inner columns.
-    SIM.LEVEL = 1;
+    SIM.LEVEL = ModelLevel::OneD;
     SIM.NYC = 3;
     SIM.NPC = 3 * NX;
     PAR.MO.MS.v = 100.0;

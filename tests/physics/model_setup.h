@@ -45,7 +45,7 @@ inline void reset_records() {
     PAR.OP.U(1).v = PAR.OP.U(2).v = 0.8;
     PAR.OP.MO.v = 3;
     PAR.OP.IN.v = NI / C0;
-    SIM.LEVEL = 3;
+    SIM.LEVEL = ModelLevel::TwoD;
     SIM.NYC = NYSI;
     SIM.NPC = NPSI;
 }

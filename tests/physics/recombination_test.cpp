@@ -145,8 +145,8 @@ protected:
     }
     // Link current densities of carrier c: lateral jl, transversal jt.
     void currents(int c, double jl, double jt) {
-        store(SJLN + c - 1, [&](int, int) { return jl; }, NPSI - 1);
-        store(SJTN + c - 1, [&](int, int) { return jt; }, NPSI - NX);
+        store(carrier_slot(SJLN, c), [&](int, int) { return jl; }, NPSI - 1);
+        store(carrier_slot(SJTN, c), [&](int, int) { return jt; }, NPSI - NX);
     }
     std::vector<double> run(const PointFn& p) {
         auto psi = points(p);

@@ -72,9 +72,9 @@ protected:
         slot_store(SDON, on_silicon(S(2)));
         slot_store(SACC, on_silicon(S(3)));
         INIT(S(1), S(2), S(3), S(4));
-        ASSERT_EQ(SIM.IERR, 0);
+        ASSERT_EQ(SIM.IERR, StopCode::None);
         cnet.assign(S(4).data(), S(4).data() + GRD.NPSI);
-        SIM.LEVEL = 3;
+        SIM.LEVEL = ModelLevel::TwoD;
         SIM.NYC = GRD.NYSI;
         SIM.NPC = static_cast<short>(GRD.NPSI);
         COEPOI(S(6), S(7), S(8), S(9));
@@ -119,7 +119,7 @@ protected:
         Arr1<double> psi = S(1);
         return Vec(psi.data(), psi.data() + GRD.NXNY);
     }
-    static Vec slot(int entry) {
+    static Vec slot(Slot entry) {
         Vec v(GRD.NXNY);
         slot_load(entry, on_nodes(view(v)));
         return v;
@@ -344,10 +344,10 @@ TEST_F(PoissonStep, RejectionWithdrawsTheSeriesResistanceCorrection) {
     Vec before = potential();
     slot_store(SHIS2, on_nodes(view(before)));
     SIM.CURD(1) = 1.0 / PAR.OP.RS.v;  // drops of one thermal voltage: the step moves them
-    SIM.DVS = 0.3;
-    SIM.DVS0 = 0.2;
-    SIM.DVD = -0.3;
-    SIM.DVD0 = -0.2;
+    SIM.corrections.DVS = 0.3;
+    SIM.corrections.DVS0 = 0.2;
+    SIM.corrections.DVD = -0.3;
+    SIM.corrections.DVD0 = -0.2;
     SIM.NHIST = 2;
     SIM.KHIST = 2;
     SIM.RESMAX = SIM.RESRMS = 0.0;  // the correction runs and the new norms cannot be smaller
@@ -356,10 +356,10 @@ TEST_F(PoissonStep, RejectionWithdrawsTheSeriesResistanceCorrection) {
     step(force);
     ASSERT_EQ(SIM.ITER, 6) << "the step was rejected";
     EXPECT_EQ(potential(), before);
-    EXPECT_EQ(SIM.DVS, 0.3);
-    EXPECT_EQ(SIM.DVS0, 0.2);
-    EXPECT_EQ(SIM.DVD, -0.3);
-    EXPECT_EQ(SIM.DVD0, -0.2);
+    EXPECT_EQ(SIM.corrections.DVS, 0.3);
+    EXPECT_EQ(SIM.corrections.DVS0, 0.2);
+    EXPECT_EQ(SIM.corrections.DVD, -0.3);
+    EXPECT_EQ(SIM.corrections.DVD0, -0.2);
 }
 
 // Series resistances: each step moves the internal source and drain voltages
@@ -385,29 +385,29 @@ TEST_F(PoissonStep, SeriesResistanceCorrection) {
         SIM.RESMAX = 0.0;
         boltzmann_carriers();
         step(force);
-        EXPECT_NEAR(SIM.DVS, e.dvs, 1e-12);
-        EXPECT_NEAR(SIM.DVD, e.dvd, 1e-12);
+        EXPECT_NEAR(SIM.corrections.DVS, e.dvs, 1e-12);
+        EXPECT_NEAR(SIM.corrections.DVD, e.dvd, 1e-12);
         if (SIM.NHIST == 1) {  // not yet mixed with earlier iterates by the extrapolation
-            EXPECT_NEAR(S(1)(1) - psi_source0, SIM.DVS, 1e-12) << "source contact follows DVS";
+            EXPECT_NEAR(S(1)(1) - psi_source0, SIM.corrections.DVS, 1e-12) << "source contact follows DVS";
         }
     }
     // The current stops: the next step turns back, by a third of the limit.
     SIM.CURD(1) = 0.0;
     SIM.RESMAX = 0.0;
     step(force);
-    EXPECT_NEAR(SIM.DVS, 2 * dmax - 0.33 * dmax, 1e-12);
-    EXPECT_NEAR(SIM.DVD, -2 * dmax + 0.33 * dmax, 1e-12);
+    EXPECT_NEAR(SIM.corrections.DVS, 2 * dmax - 0.33 * dmax, 1e-12);
+    EXPECT_NEAR(SIM.corrections.DVD, -2 * dmax + 0.33 * dmax, 1e-12);
     // Above the residual bound 0.5 nothing moves.
     SIM.RESMAX = 0.6;
-    const double dvs = SIM.DVS;
+    const double dvs = SIM.corrections.DVS;
     step(force);
-    EXPECT_EQ(SIM.DVS, dvs);
+    EXPECT_EQ(SIM.corrections.DVS, dvs);
 
     set_up(long_channel_deck("1"));
     SIM.CURD(1) = 5.0;
-    SIM.DVS = SIM.DVS0 = 0.2;
-    SIM.DVD = SIM.DVD0 = -0.3;
+    SIM.corrections.DVS = SIM.corrections.DVS0 = 0.2;
+    SIM.corrections.DVD = SIM.corrections.DVD0 = -0.3;
     ASSERT_GT(converge(60), 0);
-    EXPECT_EQ(SIM.DVS, 0.2);
-    EXPECT_EQ(SIM.DVD, -0.3);
+    EXPECT_EQ(SIM.corrections.DVS, 0.2);
+    EXPECT_EQ(SIM.corrections.DVD, -0.3);
 }

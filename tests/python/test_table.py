@@ -1,7 +1,11 @@
 """The table of bias points (STEM.csv) against the listing and the result file."""
 
 import math
+import random
+import re
 import unittest
+
+import numpy as np
 
 from kalotra import read_csv, read_result
 from kalotra_run import Run, example, listing_values
@@ -54,7 +58,7 @@ class TableAgainstReports(unittest.TestCase):
         for name, level, d, s, b in cases:
             with self.subTest(name):
                 run = self.run_deck(example(name))
-                table = read_csv(run.path(".csv"), frame=False)
+                table = read_csv(run.path(".csv"))
                 points = read_result(run.path(".res"))
                 self.assertEqual(len(points), len(table["point"]))
                 self.assertTrue(all(m == level for m in table["model"]))
@@ -97,7 +101,7 @@ class TableAgainstReports(unittest.TestCase):
                 run = self.run_deck(deck.replace(bias, with_report))
                 lines = run.path(".csv").read_text().splitlines()
                 self.assertEqual(lines[0], HEADER + "," + CAPACITANCE_HEADER)
-                table = read_csv(run.path(".csv"), frame=False)
+                table = read_csv(run.path(".csv"))
                 report = capacity_report(run.path(".lis"))
                 self.assertEqual({b for _, b in report}, set(listed))
                 for k in range(len(table["point"])):
@@ -120,7 +124,7 @@ class TableAgainstReports(unittest.TestCase):
     def test_threshold_run_reports_the_threshold(self):
         # The title of this deck contains "THRESHOLD VOLTAGE" too: only header lines count.
         run = self.run_deck(example("nmos_threshold", result_file=False))
-        table = read_csv(run.path(".csv"), frame=False)
+        table = read_csv(run.path(".csv"))
         (vt, _), = listing_values(run.path(".lis"), "THRESHOLD VOLTAGE")
         self.assertEqual(list(table["model"]), ["T"])
         self.assertAlmostEqual(table["VT_V"][0], vt, delta=0.005 + 1e-12)
@@ -131,7 +135,7 @@ class TableAgainstReports(unittest.TestCase):
         deck = deck.replace("STEP DD=1 ND=2\n", "")
         run = self.run_deck(deck)
         self.assertEqual(run.proc.returncode, 3)
-        table = read_csv(run.path(".csv"), frame=False)
+        table = read_csv(run.path(".csv"))
         self.assertEqual(list(table["status"]), [4])
         self.assertEqual(table["message"][0], "ITERATION FOR THE DRAIN CURRENT SEEMS TO DIVERGE")
         self.assertGreater(table["iterations"][0], 0)
@@ -141,12 +145,93 @@ class TableAgainstReports(unittest.TestCase):
         # Drain innermost, then gate: the voltages of the listing's header pages in order.
         deck = example("nmos_2d", result_file=False).replace("BIAS", "STEP DD=0.5 ND=1 DG=1 NG=1\nBIAS")
         run = self.run_deck(deck)
-        table = read_csv(run.path(".csv"), frame=False)
+        table = read_csv(run.path(".csv"))
         gates = [v for v, _ in listing_values(run.path(".lis"), "GATE VOLTAGE")]
         drains = [v for v, _ in listing_values(run.path(".lis"), "DRAIN VOLTAGE")]
         self.assertEqual(list(table["point"]), [1, 2, 3, 4])
         self.assertEqual([round(v, 2) for v in table["UG_V"]], gates)
         self.assertEqual([round(v, 2) for v in table["UD_V"]], drains)
+
+
+class DamagedTables(unittest.TestCase):
+    """A table of four bias points, damaged: every fault is refused with a message naming
+    the file and the line."""
+
+    @classmethod
+    def setUpClass(cls):
+        deck = example("nmos_2d", result_file=False).replace("BIAS", "STEP DD=0.5 ND=1 DG=1 NG=1\nBIAS")
+        run = Run(deck)
+        cls.addClassCleanup(run.cleanup)
+        cls.dir = run.dir
+        cls.text = run.path(".csv").read_text()
+        cls.lines = cls.text.splitlines(keepends=True)
+        assert len(cls.lines) == 5, cls.text
+
+    def damaged(self, text):
+        path = self.dir / "damaged.csv"
+        path.write_bytes(text if isinstance(text, bytes) else text.encode())
+        return path
+
+    def test_one_type_whatever_is_installed(self):
+        table = read_csv(self.damaged(self.text))
+        self.assertIs(type(table), dict)
+        self.assertEqual(list(table), HEADER.split(","))
+        self.assertTrue(all(isinstance(v, np.ndarray) and len(v) == 4 for v in table.values()))
+
+    def test_faults_are_named(self):
+        header, first = self.lines[0], self.lines[1]
+        body = "".join(self.lines[1:])
+        fields = first.rstrip("\n").split(",")
+
+        def first_row_with(column, value):
+            changed = list(fields)
+            changed[HEADER.split(",").index(column)] = value
+            return header + ",".join(changed) + "\n" + "".join(self.lines[2:])
+
+        current = self.lines[-1].split(",")[7]                        # ID_2D_A of the last point
+        cases = [
+            ("cut inside the header", header[:40], r"line 1: the file is cut inside its header"),
+            ("header alone, cut", header[:-1], r"line 1: the file is cut inside its header"),
+            ("cut mid-number", self.text[:self.text.rindex(current) + 6], r"line 5: the file is cut inside"),
+            ("a row with an extra field", header + first[:-1] + ",1\n", r"line 2: 19 fields, the header has 18"),
+            ("a row short of fields", header + first.replace(",,", ",", 1), r"line 2: 17 fields"),
+            ("a number that is not one", first_row_with("ID_2D_A", "0.00x9"), r"line 2: ID_2D_A = '0.00x9' is not"),
+            ("a number Python reads", first_row_with("UD_V", "1_0"), r"line 2: UD_V = '1_0' is not a number"),
+            ("an integer that is not one", first_row_with("point", "1.5"), r"line 2: point = '1.5'"),
+            ("an empty integer", first_row_with("status", ""), r"line 2: status = '' is not an integer"),
+            ("not UTF-8", (header + first).encode() + b"\xff\n", r"line 3: not UTF-8 text"),
+            ("an unclosed quote", header + first[:-1] + '"\n', r"line \d+: "),
+            ("empty", "", r": empty, no header line"),
+            ("not a table", "a,b\n1,2\n", r"line 1: not the header of a table of bias points"),
+            ("a repeated column", header[:-1] + ",point\n" + body.replace("\n", ",1\n"), r"line 1: column 19 is repeated"),
+        ]
+        for what, text, message in cases:
+            with self.subTest(what):
+                path = self.damaged(text)
+                with self.assertRaisesRegex(ValueError, "^" + re.escape(str(path)) + " ?" + message):
+                    read_csv(path)
+
+    def test_random_damage_is_refused_with_file_and_line(self):
+        # Characters changed, inserted or dropped and files cut: whatever is read has
+        # whole columns, anything else is a ValueError naming the file and the line.
+        rng = random.Random(13)
+        alphabet = "0123456789.,-+eE\"\nx \r"
+        for trial in range(500):
+            text = list(self.text)
+            for _ in range(rng.randint(1, 3)):
+                k = rng.randrange(len(text))
+                text[k:k + 1] = rng.choice([[], [rng.choice(alphabet)], [text[k], rng.choice(alphabet)]])
+            if trial % 4 == 0:
+                text = text[:rng.randrange(len(text))]
+            path = self.damaged("".join(text))
+            with self.subTest(trial=trial):
+                try:
+                    table = read_csv(path)
+                except ValueError as e:
+                    self.assertRegex(str(e), "^" + re.escape(str(path)) + r"(: empty| line \d+: )")
+                    continue
+                self.assertEqual(len({len(v) for v in table.values()}), 1)
+                self.assertEqual(table["point"].dtype, int)
 
 
 if __name__ == "__main__":

@@ -52,7 +52,7 @@ protected:
         SCL.D2 = 0.25;
         SIM.XS = 0.125;
         PAR.OP.MO.v = 3;
-        SIM.LEVEL = 3;
+        SIM.LEVEL = ModelLevel::TwoD;
         SIM.CURD1D = 2e-3;     // 2 uA with I0 = 1 mA
         SIM.CURD2D = 3e-3;
     }
@@ -111,7 +111,7 @@ protected:
 // maxima for the electron mobility and both drift velocities.
 TEST_F(ResultListing, HeaderPageOfAHotRun) {
     PAR.OP.MO.v = 5;
-    SIM.LEVEL = 4;
+    SIM.LEVEL = ModelLevel::Avalanche;
     set_high_level_currents();
     SIM.CURB(1) = 1e-3;
     SIM.CURB(2) = 2e-3;
@@ -155,7 +155,7 @@ TEST_F(ResultListing, HeaderPageOfAHotRun) {
 // A threshold run prints no gate voltage and the threshold instead of currents.
 TEST_F(ResultListing, ThresholdRunPrintsTheThresholdVoltage) {
     PAR.OP.MO.v = 2;
-    SIM.LEVEL = 2;
+    SIM.LEVEL = ModelLevel::Threshold;
     std::vector<std::string> all = run();
     for (const std::string& s : all) {
         EXPECT_EQ(s.find("GATE VOLTAGE"), std::string::npos) << s;
@@ -171,18 +171,18 @@ TEST_F(ResultListing, ThresholdRunPrintsTheThresholdVoltage) {
 TEST_F(ResultListing, CurrentLinesFollowTheLevelsComputed) {
     struct Case {
         const char* what;
-        short level;
+        ModelLevel level;
         bool film;
         bool hot;
         std::vector<std::string> tail;
     };
     set_high_level_currents();
     const Case cases[] = {
-        {"1-D only (the 1-D iteration stopped)", 1, false, false, {"", "", d1}},
-        {"2-D", 3, false, false, {"", "", d1, "", "", d2}},
-        {"avalanche", 4, false, false, {"", "", d1, "", "", d2, "", "", da, sa, ba}},
-        {"avalanche with a film", 4, true, false, {"", "", d1, "", "", d2, "", "", da}},
-        {"hot carriers with a film", 4, true, true,
+        {"1-D only (the 1-D iteration stopped)", ModelLevel::OneD, false, false, {"", "", d1}},
+        {"2-D", ModelLevel::TwoD, false, false, {"", "", d1, "", "", d2}},
+        {"avalanche", ModelLevel::Avalanche, false, false, {"", "", d1, "", "", d2, "", "", da, sa, ba}},
+        {"avalanche with a film", ModelLevel::Avalanche, true, false, {"", "", d1, "", "", d2, "", "", da}},
+        {"hot carriers with a film", ModelLevel::Avalanche, true, true,
          {"", "", d1, "", "", d2, "", "", da, "", "", dh}},
     };
     for (const Case& c : cases) {
@@ -270,7 +270,7 @@ TEST_F(ResultListing, CapacitanceReport) {
 TEST_F(ResultListing, StopCodeMessagesOnBothFiles) {
     struct Case {
         const char* what;
-        short code;
+        StopCode code;
         std::vector<std::string> listing_tail;
         std::vector<std::string> reference;
         bool physck = true;
@@ -281,18 +281,18 @@ TEST_F(ResultListing, StopCodeMessagesOnBothFiles) {
         return message(std::string("*** ITERATION FOR THE ") + what + " SEEMS TO DIVERGE");
     };
     const Case cases[] = {
-        {"2 iteration limit", 2,
+        {"2 iteration limit", StopCode::CycleLimit,
          {"", "", stopped, diverge("DRAIN CURRENT"), message("*** CYCLE LIMIT REACHED")},
          {diverge("DRAIN CURRENT")}},
-        {"3 threshold search", 3, {"", "", stopped, diverge("THRESHOLD VOLTAGE"), hint},
+        {"3 threshold search", StopCode::ThresholdFailed, {"", "", stopped, diverge("THRESHOLD VOLTAGE"), hint},
          {diverge("THRESHOLD VOLTAGE")}},
-        {"4 avalanche check", 4, {"", "", stopped, diverge("DRAIN CURRENT"), hint},
+        {"4 avalanche check", StopCode::AvalancheRunaway, {"", "", stopped, diverge("DRAIN CURRENT"), hint},
          {diverge("DRAIN CURRENT")}},
-        {"5 carrier temperatures", 5, {"", "", stopped, diverge("CARRIER TEMPERATURE"), hint},
+        {"5 carrier temperatures", StopCode::TemperaturePasses, {"", "", stopped, diverge("CARRIER TEMPERATURE"), hint},
          {diverge("CARRIER TEMPERATURE")}},
-        {"3 threshold search cap without PHYSCK", 3, {"", "", stopped, diverge("THRESHOLD VOLTAGE")},
+        {"3 threshold search cap without PHYSCK", StopCode::ThresholdFailed, {"", "", stopped, diverge("THRESHOLD VOLTAGE")},
          {diverge("THRESHOLD VOLTAGE")}, false},
-        {"5 carrier temperatures without PHYSCK", 5, {"", "", stopped, diverge("CARRIER TEMPERATURE")},
+        {"5 carrier temperatures without PHYSCK", StopCode::TemperaturePasses, {"", "", stopped, diverge("CARRIER TEMPERATURE")},
          {diverge("CARRIER TEMPERATURE")}, false},
     };
     for (const Case& c : cases) {
@@ -316,7 +316,7 @@ TEST_F(ResultListing, StopCodeMessagesOnBothFiles) {
 // An inconsistent doping: only the voltages and the message; no device values,
 // no currents, no capacitance report; the majority tables are switched off.
 TEST_F(ResultListing, InconsistentDopingPrintsOnlyTheVoltages) {
-    SIM.IERR = 1;
+    SIM.IERR = StopCode::DopingInconsistent;
     PAR.BI.capacitance = true;
     PAR.OU.MA.v = true;
     store(SDON, std::vector<double>(GRD.NPSI, 1.0));
@@ -336,7 +336,7 @@ TEST_F(ResultListing, InconsistentDopingPrintsOnlyTheVoltages) {
 
 // A stopped bias point still prints its selected tables after the messages.
 TEST_F(ResultListing, StoppedBiasPointStillPrintsItsTables) {
-    SIM.IERR = 3;
+    SIM.IERR = StopCode::ThresholdFailed;
     PAR.OU.PS.v = true;
     store(SPSI, potential());
     std::vector<std::string> all = run();

@@ -87,7 +87,7 @@ TEST_F(ThresholdSearch, CurrentWithinToleranceEndsAtOnce) {
     double iprev = 0.0;
     EXPECT_TRUE(step(iprev, ICRIT * (1.0 + 0.5 * EPS)));
     EXPECT_EQ(PAR.BI.UG.v, UG0);
-    EXPECT_EQ(SIM.IERR, 0);
+    EXPECT_EQ(SIM.IERR, StopCode::None);
     EXPECT_EQ(reference.str(), "\n           THRESHOLD VOLTAGE =      0.70 (V)\n");
 }
 
@@ -130,10 +130,10 @@ TEST_F(ThresholdSearch, NoDownwardStepWhileBelowTheCriterion) {
 }
 
 TEST_F(ThresholdSearch, CurrentThatDoesNotRespondStopsTheSearch) {
-    struct Case { const char* what; bool physck; bool done; short ierr; double step_volts; };
+    struct Case { const char* what; bool physck; bool done; StopCode ierr; double step_volts; };
     const Case cases[] = {
-        {"with PHYSCK the search fails", true, true, 3, 0.0},
-        {"without PHYSCK it steps on", false, false, 0, -1.0},
+        {"with PHYSCK the search fails", true, true, StopCode::ThresholdFailed, 0.0},
+        {"without PHYSCK it steps on", false, false, StopCode::None, -1.0},
     };
     for (const Case& c : cases) {
         reset();
@@ -166,7 +166,7 @@ TEST_F(ThresholdSearch, SearchThatNeverSettlesEndsAfterAHundredSteps) {
         }
         EXPECT_TRUE(done) << c.what;
         EXPECT_EQ(calls, 101) << c.what;   // 100 steps (the first of half a volt), then the stop
-        EXPECT_EQ(SIM.IERR, 3) << c.what;
+        EXPECT_EQ(SIM.IERR, StopCode::ThresholdFailed) << c.what;
         EXPECT_NEAR(PAR.BI.UG.v * UT, 0.7 + 0.5 + 99.0, VTOL) << c.what;
     }
 }
@@ -197,7 +197,7 @@ TEST_F(ThresholdSearch, SearchFindsTheThresholdOfASyntheticLaw) {
             ++calls;
         }
         ASSERT_TRUE(done) << c.what;
-        EXPECT_EQ(SIM.IERR, 0) << c.what;
+        EXPECT_EQ(SIM.IERR, StopCode::None) << c.what;
         // Stopped by a step of at most EPS volts or a current within EPS of the
         // criterion; near VT the law changes by EPS over less than 3 U_T * EPS.
         EXPECT_NEAR(PAR.BI.UG.v * UT, c.vt_volts, 2.0 * EPS) << c.what;
