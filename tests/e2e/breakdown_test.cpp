@@ -61,9 +61,12 @@ const Device kDevices[] = {
     // Load lines: 250 ohm 5.9806 V at 5.019E-03 A, 500 ohm 5.9722 V at 4.839E-03 A;
     // 5.84 V at 8.05E-03 A.
     {"bulk_NB1E16", "", "1E16", 5.0, 2, "8E-3", true, 5.976, 4.93e-3, 0.1},
-    // Floating body of a 100 nm film on 1 um buried oxide. Load lines: 250 ohm
-    // 2.8941 V at 2.945E-03 A, 500 ohm 2.8920 V at 2.922E-03 A; 2.70 V at 6E-03 A.
-    {"film_NB1E16", "F=1E-5 B=1E-4 K=3.9", "1E16", 2.5, 3, "6E-3", true, 2.893, 2.93e-3, 0.15},
+    // Floating body of a 100 nm film on 1 um buried oxide. Its load lines give
+    // no reference: at the default tolerance they stop on states that depend
+    // on where they start (at 2.9 V and 250 ohm the current moves by 3.5 %
+    // between E=1E-2 and E=1E-4, towards the voltage-controlled value), and at
+    // E=1E-4 they stop converging at 2.92 V and 2.35 mA, below the turning point.
+    {"film_NB1E16", "F=1E-5 B=1E-4 K=3.9", "1E16", 2.5, 1, "6E-3", true, 0, 0, 0.04},
     // No breakdown up to 8 V: the plain run stops at 7 V on the twofold-current
     // check, continuation solves every point.
     {"bulk_NB1E17", "", "1E17", 6.0, 4, "8E-3", false, 0, 0, 0},
@@ -165,8 +168,10 @@ TEST_P(BreakdownTrace, FollowsTheCharacteristicPastTheTurningPoint) {
     // The breakdown voltage against the load lines, in every report.
     const double ud = number_after(r.err, "breakdown: UG=2 UB=0 V: UD = ");
     const double id = number_after(r.err, " V at ID = ");
-    EXPECT_NEAR(ud, d.turn_ud, 0.05) << r.err;
-    EXPECT_NEAR(id / d.turn_id, 1.0, 0.10) << r.err;
+    if (d.turn_ud > 0.0) {
+        EXPECT_NEAR(ud, d.turn_ud, 0.05) << r.err;
+        EXPECT_NEAR(id / d.turn_id, 1.0, 0.10) << r.err;
+    }
     EXPECT_GE(ud, top->UD - 1e-3);
     char message[64];
     std::snprintf(message, sizeof message, "\"BREAKDOWN AT UD = %.3f V\"", ud);
