@@ -45,7 +45,8 @@ constexpr double SETTLED = 1e-3;                // relative change of ID that en
 // The drain sweep of the present bias point, from 1.
 int present_curve() { return RUN.bias_points / std::max<int>(1, PAR.ST.ND.v) + 1; }
 
-// Scalars of the coupled iteration kept from the start: terminal voltage and drain current.
+// The drain voltage the device sees (scaled) and the drain current (units of I0), of the
+// present solution.
 double internal_drain() { return PAR.BI.UD.v + SIM.corrections.DVD; }
 double drain_current() { return SIM.CURD(1) - SIM.CURD(2); }
 
@@ -155,7 +156,6 @@ bool trace_step(const std::vector<Traced>& t, double target, double RD_deck) {
     set_boundary_values();
     SIM.IERR = StopCode::None;
     SIM.LEVEL = ModelLevel::Avalanche;
-    SIM.ITER = 0;
     SIM.GSCALE = 1.0;
     SIM.RAMPID = target;  // a current beyond twice the asked one fails the step
     int iterations = 0;
@@ -172,17 +172,19 @@ bool trace_step(const std::vector<Traced>& t, double target, double RD_deck) {
     return SIM.IERR == StopCode::None && drain_current() > t.back().I;
 }
 
-// The largest drain voltage of the traced rows of a curve, interpolated by a
-// parabola in ln ID through it and its neighbours; nothing at either end.
+// The largest drain voltage of the traced rows of a curve (the most negative
+// one of a p-channel device), interpolated by a parabola in ln |ID| through it
+// and its neighbours; nothing at either end.
 void find_turning_point(const std::vector<TracedState>& rows, CurveBreakdown& c) {
+    const double sign = PAR.DE.C.v < 0 ? -1.0 : 1.0;
     std::size_t m = 0;
     for (std::size_t k = 1; k < rows.size(); ++k)
-        if (rows[k].UD > rows[m].UD) m = k;
+        if (sign * rows[k].UD > sign * rows[m].UD) m = k;
     c.ID_last = rows.back().ID;
     if (m == 0 || m + 1 >= rows.size()) return;
     const double x0 = std::log(std::abs(rows[m - 1].ID)), x1 = std::log(std::abs(rows[m].ID)),
                  x2 = std::log(std::abs(rows[m + 1].ID));
-    const double y0 = rows[m - 1].UD, y1 = rows[m].UD, y2 = rows[m + 1].UD;
+    const double y0 = sign * rows[m - 1].UD, y1 = sign * rows[m].UD, y2 = sign * rows[m + 1].UD;
     const double d01 = (y1 - y0) / (x1 - x0), d12 = (y2 - y1) / (x2 - x1);
     const double a = (d12 - d01) / (x2 - x0);  // curvature, negative at a maximum
     double x = x1, y = y1;
@@ -191,7 +193,7 @@ void find_turning_point(const std::vector<TracedState>& rows, CurveBreakdown& c)
         y = y0 + d01 * (x - x0) + a * (x - x0) * (x - x1);
     }
     c.turned = true;
-    c.UD = y;
+    c.UD = sign * y;
     c.ID = std::copysign(std::exp(x), rows[m].ID);
 }
 
@@ -216,6 +218,7 @@ void trace_sweep(int curve) {
     while (traced.back().I > 0.0 && traced.back().I < REACHED * imax) {
         const double target = std::min(traced.back().I * std::exp(h), imax);
         const bool converged = trace_step(traced, target, RD_deck);
+        const StopCode failure = SIM.IERR != StopCode::None ? SIM.IERR : StopCode::CycleLimit;
         TracedState row = traced_row(curve, static_cast<int>(rows.size()), SIM.ITER);
         write_trace_line(row, converged);
         if (converged) {
@@ -230,7 +233,7 @@ void trace_sweep(int curve) {
         if (h < STEP_FLOOR) {
             c.stopped = true;
             failed = row;
-            failed.status = stop_number(SIM.IERR != StopCode::None ? SIM.IERR : StopCode::CycleLimit);
+            failed.status = stop_number(failure);
             break;
         }
     }
@@ -291,7 +294,7 @@ void trace_breakdown_after_point() {
 
 void report_breakdowns(std::ostream& out) {
     for (const CurveBreakdown& c : BREAKDOWN.curves) {
-        out << formatted("breakdown: UG=%.4g UB=%.4g V: ", c.UG, c.UB);
+        out << formatted("breakdown: UG=%.4g UB=%.4g V: ", c.UG + 0.0, c.UB + 0.0);  // no -0
         if (c.turned)
             out << formatted("UD = %.3f V at ID = %.3E A", c.UD, c.ID);
         else
