@@ -360,9 +360,9 @@ def plot_sweep(csv_path: PathLike, output: Optional[PathLike] = None) -> "Figure
     breakdown trace (STEM_breakdown.csv, given or beside STEM.csv) draws |ID|
     against UD with the traced branch instead. Writes `output` when given;
     returns the figure."""
+    plt = pyplot()
     if is_breakdown_table(csv_path):
         csv_path = Path(csv_path).with_name(Path(csv_path).name[:-len(BREAKDOWN_ENDING)] + ".csv")
-    plt = pyplot()
     sweep = read_sweep(csv_path)
     if not sweep.current.size:
         raise ValueError(f"{csv_path}: the table holds no bias point")
