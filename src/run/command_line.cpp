@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include "core/breakdown_record.h"
 #include "core/channels.h"
 #include "core/fatal_stop.h"
+#include "core/grid_record.h"
 #include "core/run_outcome.h"
 #include "core/run_record.h"
 #include "core/scratch.h"
@@ -61,6 +63,8 @@ constexpr const char* kUsage =
     "  --ramp           solve a bias point that stops again by continuation\n"
     "  --breakdown IMAX trace the drain characteristic past the avalanche limit up\n"
     "                   to the drain current IMAX (A) into STEM_breakdown.csv\n"
+    "  --refine K       refine the adapted grid K times in each direction (1 to 4;\n"
+    "                   the table gets the columns grid_NX and grid_NY)\n"
     "  -h, --help       print this help and exit\n"
     "  --version        print the version and exit\n";
 
@@ -72,6 +76,7 @@ struct Invocation {
     bool ramp = false;  // continuation of stopped bias points
     double breakdown = 0.0;  // IMAX (A) of the breakdown traces, 0 for none
     fs::path breakdown_path;  // their table
+    std::optional<short> refine;  // --refine K: the grid's spacings shrink about K times
 };
 
 struct UsageError : std::runtime_error {
@@ -93,11 +98,23 @@ double breakdown_current(const std::string& text) {
     return v;
 }
 
+// The factor of --refine: an integer from 1 to MAXREFINE.
+short refine_factor(const std::string& text) {
+    short k = 0;
+    const auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), k);
+    if (failed != std::errc() || end != text.data() + text.size() || k < 1 || k > MAXREFINE)
+        throw UsageError("--refine takes an integer from 1 to " + std::to_string(MAXREFINE) +
+                         " (a refined grid holds at most " + std::to_string(MAXLINES) +
+                         " lines per direction), not '" + text + "'");
+    return k;
+}
+
 // Interprets the command line; returns nothing when the program has only to print help or version.
 std::optional<Invocation> parse_command_line(const std::vector<std::string>& args) {
     std::optional<fs::path> deck, out_dir, listing, reference, result, doping, table, field_dir;
     bool no_table = false, progress = false, quiet = false, ramp = false;
     double breakdown = 0.0;
+    std::optional<short> refine;
     for (std::size_t k = 0; k < args.size(); ++k) {
         const std::string& a = args[k];
         if (a == "-h" || a == "--help") {
@@ -120,6 +137,7 @@ std::optional<Invocation> parse_command_line(const std::vector<std::string>& arg
         else if (a == "--quiet") quiet = true;
         else if (a == "--ramp") ramp = true;
         else if (a == "--breakdown") breakdown = breakdown_current(option_value(args, k));
+        else if (a == "--refine") refine = refine_factor(option_value(args, k));
         else if (a.size() > 1 && a[0] == '-') throw UsageError("unknown option " + a);
         else if (deck) throw UsageError("more than one deck given: " + a);
         else deck = a;
@@ -175,6 +193,7 @@ std::optional<Invocation> parse_command_line(const std::vector<std::string>& arg
     run.progress = !quiet && (progress || isatty(STDERR_FILENO));
     run.ramp = ramp || breakdown > 0.0;  // a trace starts where continuation fails
     run.breakdown = breakdown;
+    run.refine = refine;
     if (breakdown > 0.0) f.others.push_back({"breakdown table", run.breakdown_path});
     else run.breakdown_path.clear();
     return run;
@@ -278,9 +297,10 @@ int run(Invocation& r) {
     std::optional<fs::path> field_dir;
     if (!f.fields.dir.empty()) field_dir = f.fields.dir;
     start_exports({f.table.stream.get(), f.table.path, field_dir, f.fields.stem, r.progress,
-                   r.breakdown_path});
+                   r.refine.has_value(), r.breakdown_path});
     bind_run_channels(&f, &deck);
     RUN.ramp = r.ramp;
+    RUN.refine = r.refine.value_or(1);
     BREAKDOWN.IMAX = r.breakdown;
     int status = run_phases(f);
     bind_run_channels(nullptr, nullptr);
