@@ -15,6 +15,7 @@ struct ExportSettings {
     std::optional<std::filesystem::path> field_dir;   // directory of the field files
     std::string stem;                                 // name stem of the field files
     bool progress = false;                            // a console line per bias point
+    bool grid_size = false;                           // the table's columns of the grid size
     std::ostream* ac_table = nullptr;                 // admittance table of --ac, opened by the run
     std::filesystem::path ac_table_path;              // its name, for messages
     std::vector<double> ac_frequencies;               // the frequencies of --ac (Hz)

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 
 #include "core/channels.h"
 #include "core/fatal_stop.h"
+#include "core/grid_record.h"
 #include "core/run_outcome.h"
 #include "core/run_record.h"
 #include "core/scratch.h"
@@ -56,6 +58,8 @@ constexpr const char* kUsage =
     "                   default when standard error is a terminal)\n"
     "  --quiet          print nothing but errors\n"
     "  --ramp           solve a bias point that stops again by continuation\n"
+    "  --refine K       refine the adapted grid K times in each direction (1 to 4;\n"
+    "                   the table gets the columns grid_NX and grid_NY)\n"
     "  --ac SPEC        small-signal admittance of every converged bias point at the\n"
     "                   frequencies SPEC (F1:F2:N, N per decade from F1 to F2 Hz, or\n"
     "                   a comma list) into STEM_ac.csv, and FT_Hz in the table\n"
@@ -68,6 +72,7 @@ struct Invocation {
     std::optional<fs::path> out_dir;    // the directory of -o
     bool progress = false, quiet = false;
     bool ramp = false;  // continuation of stopped bias points
+    std::optional<short> refine;  // --refine K: the grid's spacings shrink about K times
     std::vector<double> ac_frequencies;  // --ac: the frequencies of the admittance table
 };
 
@@ -81,10 +86,22 @@ std::string option_value(const std::vector<std::string>& args, std::size_t& k) {
     return args[++k];
 }
 
+// The factor of --refine: an integer from 1 to MAXREFINE.
+short refine_factor(const std::string& text) {
+    short k = 0;
+    const auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), k);
+    if (failed != std::errc() || end != text.data() + text.size() || k < 1 || k > MAXREFINE)
+        throw UsageError("--refine takes an integer from 1 to " + std::to_string(MAXREFINE) +
+                         " (a refined grid holds at most " + std::to_string(MAXLINES) +
+                         " lines per direction), not '" + text + "'");
+    return k;
+}
+
 // Interprets the command line; returns nothing when the program has only to print help or version.
 std::optional<Invocation> parse_command_line(const std::vector<std::string>& args) {
     std::optional<fs::path> deck, out_dir, listing, reference, result, doping, table, field_dir;
     bool no_table = false, progress = false, quiet = false, ramp = false;
+    std::optional<short> refine;
     std::optional<std::vector<double>> ac;
     for (std::size_t k = 0; k < args.size(); ++k) {
         const std::string& a = args[k];
@@ -107,6 +124,7 @@ std::optional<Invocation> parse_command_line(const std::vector<std::string>& arg
         else if (a == "--progress") progress = true;
         else if (a == "--quiet") quiet = true;
         else if (a == "--ramp") ramp = true;
+        else if (a == "--refine") refine = refine_factor(option_value(args, k));
         else if (a == "--ac") {
             std::string why;
             ac = ac_frequencies(option_value(args, k), why);
@@ -169,6 +187,7 @@ std::optional<Invocation> parse_command_line(const std::vector<std::string>& arg
     run.quiet = quiet;
     run.progress = !quiet && (progress || isatty(STDERR_FILENO));
     run.ramp = ramp;
+    run.refine = refine;
     return run;
 }
 
@@ -266,9 +285,10 @@ int run(Invocation& r) {
     std::optional<fs::path> field_dir;
     if (!f.fields.dir.empty()) field_dir = f.fields.dir;
     start_exports({f.table.stream.get(), f.table.path, field_dir, f.fields.stem, r.progress,
-                   f.ac_table.stream.get(), f.ac_table.path, r.ac_frequencies});
+                   r.refine.has_value(), f.ac_table.stream.get(), f.ac_table.path, r.ac_frequencies});
     bind_run_channels(&f, &deck);
     RUN.ramp = r.ramp;
+    RUN.refine = r.refine.value_or(1);
     int status = run_phases(f);
     bind_run_channels(nullptr, nullptr);
     if (!close_outputs(f, RUN.result_groups > 0)) return 1;
