@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "control/simulation_phase.h"
+#include "core/breakdown_record.h"
 #include "core/params.h"
 #include "core/run_record.h"
 #include "core/sim_state.h"
+#include "exports/ac_table.h"
+#include "exports/breakdown_table.h"
 #include "exports/csv_table.h"
 #include "exports/field_files.h"
 #include "exports/node_fields.h"
@@ -25,8 +28,10 @@ namespace {
 struct ExportState {
     ExportSettings settings;
     std::unique_ptr<CsvTable> table;
+    std::unique_ptr<AcTable> ac;
     std::vector<CollectionEntry> collection;
     int points = 0;
+    std::size_t traced = 0;  // traced breakdown states in the table
     std::chrono::steady_clock::time_point started;
 };
 std::unique_ptr<ExportState> state;
@@ -37,6 +42,7 @@ std::vector<CsvColumn> table_columns(bool capacitance) {
     std::vector<CsvColumn> columns = bias_point_columns();
     if (capacitance)
         for (CsvColumn& c : capacitance_columns()) columns.push_back(std::move(c));
+    if (state->ac) columns.push_back(transit_frequency_column());
     if (state->settings.grid_size)
         for (CsvColumn& c : grid_size_columns()) columns.push_back(std::move(c));
     return columns;
@@ -70,9 +76,14 @@ void write_fields(const PointSummary& p) {
 }
 
 void point_ends() {
-    const PointSummary p = summarize_bias_point(++state->points);
+    PointSummary p = summarize_bias_point(++state->points);
+    if (state->ac) p.FT = state->ac->write_point(p);
     if (state->table) state->table->write_row(p);
     if (state->settings.field_dir && SIM.IERR == StopCode::None) write_fields(p);
+    if (!state->settings.breakdown_path.empty() && BREAKDOWN.states.size() != state->traced) {
+        write_breakdown_table(state->settings.breakdown_path, BREAKDOWN.states);
+        state->traced = BREAKDOWN.states.size();
+    }
     if (state->settings.progress) {
         const std::chrono::duration<double, std::milli> ms =
             std::chrono::steady_clock::now() - state->started;
@@ -87,8 +98,14 @@ void point_ends() {
 void start_exports(const ExportSettings& settings) {
     state = std::make_unique<ExportState>();
     state->settings = settings;
+    if (settings.ac_table)
+        state->ac = std::make_unique<AcTable>(*settings.ac_table, settings.ac_table_path, settings.ac_frequencies);
     if (settings.table)
         state->table = std::make_unique<CsvTable>(*settings.table, settings.table_path, table_columns(false));
+    // A breakdown table of an earlier run must not pass for this run's traces.
+    std::error_code ignored;
+    if (!settings.breakdown_path.empty() && fs::is_regular_file(settings.breakdown_path, ignored))
+        fs::remove(settings.breakdown_path, ignored);
     set_bias_point_observer({point_begins, point_ends});
 }
 
@@ -96,4 +113,5 @@ void stop_exports() {
     set_bias_point_observer({});
     const std::unique_ptr<ExportState> ended = std::move(state);
     if (ended && ended->table) ended->table->finish();
+    if (ended && ended->ac) ended->ac->finish();
 }
