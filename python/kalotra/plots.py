@@ -312,8 +312,12 @@ def plot_sweep(csv_path: PathLike, output: Optional[PathLike] = None) -> "Figure
     of MODEL=T against the stepped bulk (or drain) voltage; C-V when the table
     holds the gate's capacitance and the gate is stepped; an Id-Vd family when
     the drain is stepped; else Id-Vg on linear and logarithmic axes when the gate
-    is. Stopped points are marked with a cross at the foot of the axes. Writes
+    is. Stopped points are marked with a cross at the foot of the axes. The
+    admittance table STEM_ac.csv of --ac is drawn by kalotra.ac_plots. Writes
     `output` when given; returns the figure."""
+    from kalotra.ac_plots import is_ac_table, plot_admittance
+    if is_ac_table(csv_path):  # STEM_ac.csv of kalotra --ac
+        return plot_admittance(csv_path, output)
     plt = pyplot()
     sweep = read_sweep(csv_path)
     if not sweep.current.size:
