@@ -315,10 +315,10 @@ def plot_sweep(csv_path: PathLike, output: Optional[PathLike] = None) -> "Figure
     is. Stopped points are marked with a cross at the foot of the axes. The
     admittance table STEM_ac.csv of --ac is drawn by kalotra.ac_plots. Writes
     `output` when given; returns the figure."""
+    plt = pyplot()
     from kalotra.ac_plots import is_ac_table, plot_admittance
     if is_ac_table(csv_path):  # STEM_ac.csv of kalotra --ac
         return plot_admittance(csv_path, output)
-    plt = pyplot()
     sweep = read_sweep(csv_path)
     if not sweep.current.size:
         raise ValueError(f"{csv_path}: the table holds no bias point")
