@@ -226,6 +226,6 @@ void EQPOI(Arr1<double> PSI, Arr1<double> W2, Arr1<double> W3, Arr1<double> W4,
     } else {
         SIM.NHIST = SIM.KHIST = 0;
     }
-    SLTPUT(PSI, KSLOT(SPSI), static_cast<short>(NXNY));
+    slot_store(SPSI, PSI.head(NXNY));
     LFORCE = false;
 }
