@@ -70,6 +70,12 @@ bool slot_present(Slot s);
 void slot_store(Slot s, Arr1<const double> A);
 // Loads slot s into every element of A.
 void slot_load(Slot s, Arr1<double> A);
+// An array with the slot it is kept in.
+struct SlotArray {
+    Slot slot;
+    Arr1<double> values;
+};
+
 // Marks every slot absent (without a record).
 void mark_slots_absent();
 

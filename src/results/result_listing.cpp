@@ -193,7 +193,7 @@ void refuse_non_finite_results() {
     bool finite = std::isfinite(PAR.BI.UG.v);
     for (int c = 1; c <= 2; ++c) finite = finite && std::isfinite(SIM.CURD(c)) && std::isfinite(SIM.CURB(c));
     const Solution s = state_sections().state;
-    const struct { Slot slot; Arr1<double> values; } arrays[] = {
+    const SlotArray arrays[] = {
         {SPSI, s.psi}, {SCN, s.cn}, {SCP, s.cp}};
     for (const auto& a : arrays) {
         if (!slot_present(a.slot)) continue;
