@@ -5,9 +5,6 @@
 
 #include "core/arrays.h"
 
-// Contact order of the charge vector and of the capacitance matrix.
-enum Contact : int { CGATE = 1, CSOURCE = 2, CDRAIN = 3, CBULK = 4 };
-
 // Charges Q(1..4) of the contacts G, S, D, B of the solution in the slot file,
 // in units of I0/2 coulomb (the factor 2 of the box sums). A node of fixed
 // potential gives the charge of its box, the flux leaving it (for the gate:

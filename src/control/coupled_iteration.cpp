@@ -7,8 +7,8 @@
 
 #include "continuity/bernoulli_weights.h"
 #include "continuity/continuity_step.h"
-#include "control/model_levels.h"
 #include "core/channels.h"
+#include "core/clock.h"
 #include "core/current_weights.h"
 #include "core/grid_record.h"
 #include "core/params.h"

@@ -120,12 +120,6 @@ bool prepare_adapted_grid() {
 
 }  // namespace
 
-double run_elapsed_seconds() {
-    double now = 0.0;
-    ZZZSEC(now);
-    return now - RUN.start_time;
-}
-
 void write_progress_line(std::string_view TEXT) {
     write_records(CH_REFERENCE, "(/1X,F9.3,1X,A)", {run_elapsed_seconds(), TEXT});
 }

@@ -12,6 +12,7 @@
 #include "control/grid_weights.h"
 #include "control/model_levels.h"
 #include "core/channels.h"
+#include "core/clock.h"
 #include "core/grid_record.h"
 #include "core/params.h"
 #include "core/run_outcome.h"
@@ -24,6 +25,7 @@
 #include "grid/mesh_lines.h"
 #include "physics/scaling.h"
 #include "poisson/boundary_values.h"
+#include "results/point_summary.h"
 #include "results/result_file.h"
 #include "results/result_listing.h"
 
@@ -82,12 +84,9 @@ bool advance_voltages(StepCounters& n) {
 }
 
 // The terminal voltages of the bias point in volts, for the console.
-std::string terminal_voltages() {
-    const double u = PAR.DE.C.v * SCL.UT;
-    const BiasParams& b = PAR.BI;
+std::string terminal_voltages(const PointSummary& p) {
     char text[160];
-    std::snprintf(text, sizeof text, "UG=%.4g UD=%.4g UB=%.4g US=%.4g V", u * (b.UG.v + b.US.v),
-                  u * (b.UD.v + b.US.v), u * (b.UB.v + b.US.v), u * b.US.v);
+    std::snprintf(text, sizeof text, "UG=%.4g UD=%.4g UB=%.4g US=%.4g V", p.UG, p.UD, p.UB, p.US);
     return text;
 }
 
@@ -107,7 +106,7 @@ void solve_bias_point() {
     if (PAR.BI.capacitance) SUB02G();
     SUB02F();
     if (has_two_dimensional(MO) && continuable_stop(SIM.IERR)) RUN.continuable = true;
-    note_bias_point(terminal_voltages(), stop_text(SIM.IERR));
+    note_bias_point(terminal_voltages(point_summary()), point_summary().message);
     if (observer.end) observer.end();
     flush_channels();
 }

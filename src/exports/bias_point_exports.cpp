@@ -58,7 +58,8 @@ void write_fields(const PointSummary& p) {
 }
 
 void point_ends() {
-    const PointSummary p = summarize_bias_point(++state->points);
+    PointSummary p = point_summary();
+    p.point = ++state->points;
     if (state->table) state->table->write_row(p);
     if (state->settings.field_dir && SIM.IERR == StopCode::None) write_fields(p);
     if (state->settings.progress) {
