@@ -43,7 +43,7 @@ def _map(argv: List[str]) -> None:
     parser.add_argument("--point", type=int, default=1, help="bias point among those written, from 1")
     parser.add_argument("-o", "--output", default="map.png", help="picture file (default map.png)")
     args = parser.parse_args(argv)
-    from kalotra.plots import map_field
+    from kalotra.maps import map_field
     map_field(args.result, args.field, args.point, args.output)
 
 

@@ -1,5 +1,5 @@
-"""Plots of a sweep (from STEM.csv or the sweep.csv of a sweep) and maps of a
-bias point (from STEM.res).
+"""Plots of a sweep (from STEM.csv or the sweep.csv of a sweep); the maps of a
+bias point are in kalotra.maps.
 
 Every kind of table has one drawing function; PLOT_KINDS lists them in the
 order they are tried, each with the test of the table that selects it. A new
@@ -13,7 +13,6 @@ from typing import TYPE_CHECKING, Callable, Dict, List, NamedTuple, Optional, Se
 import numpy as np
 
 from kalotra.listing import RunFacts, read_run_facts
-from kalotra.result_file import read_result
 from kalotra.tables import SWEEP_LEAD, SWEEP_STATUS, drain_current, is_sweep_table, read_csv, read_sweep_csv
 
 if TYPE_CHECKING:
@@ -31,7 +30,7 @@ def _has_display() -> bool:
     return bool(os.environ.get("DISPLAY") or os.environ.get("WAYLAND_DISPLAY"))
 
 
-def _pyplot():
+def pyplot():
     """matplotlib.pyplot; without a display, and unless the user or the session
     chose a backend (MPLBACKEND, pyplot already loaded), drawn with Agg."""
     import matplotlib
@@ -75,6 +74,10 @@ class Sweep(NamedTuple):
 
     def is_sweep_of_cases(self) -> bool:
         return SWEEP_LEAD in self.table
+
+    def models(self) -> List[str]:
+        """The model levels of the table's rows, in the order they come."""
+        return [m for m in dict.fromkeys(str(m) for m in self.table.get("model", ())) if m]
 
 
 def _sweep_parameters(table):
@@ -225,21 +228,28 @@ def gate_capacitances(sweep: Sweep) -> Optional[List[Tuple[str, np.ndarray]]]:
     return [("C_GG", gg), ("C_SG + C_DG", sg + dg), ("C_BG", bg)]
 
 
+CURVE_STYLES = (("-", "o"), ("--", "s"), (":", "^"), ("-.", "v"), ((0, (5, 1, 1, 1)), "D"))
+
+
 def draw_cv(fig: "Figure", sweep: Sweep) -> List["Axes"]:
-    """C-V: C_GG and its parts against the gate voltage, per case, drain and bulk
-    voltage, with C_ox·W·L of each case's listing as a reference line."""
+    """C-V: C_GG and its parts against the gate voltage, one colour per part and
+    one line style per case, drain and bulk voltage, with C_ox·W·L of each
+    case's listing as a dashed black reference line under the curves."""
     ax = fig.subplots()
     parts = gate_capacitances(sweep)
     factor, unit = si_unit(np.concatenate([values for _, values in parts]), "F")
-    for name, values in parts:
-        for curve in curves(sweep, ("UD_V", "UB_V")):
-            ax.plot(sweep.column("UG_V")[curve.rows], values[curve.rows] / factor, marker="o",
-                    markersize=4, label=f"{name}, {curve.label}")
+    family = curves(sweep, ("UD_V", "UB_V"))
+    style = {curve.label: CURVE_STYLES[k % len(CURVE_STYLES)] for k, curve in enumerate(family)}
+    for k, (name, values) in enumerate(parts):
+        for curve in family:
+            linestyle, marker = style[curve.label]
+            ax.plot(sweep.column("UG_V")[curve.rows], values[curve.rows] / factor, color=f"C{k}",
+                    linestyle=linestyle, marker=marker, markersize=4, label=f"{name}, {curve.label}")
     _mark_stopped(ax, sweep, "UG_V")
     for case, facts in sweep.facts.items():
         cox = facts.gate_capacitance() if facts else None
-        if cox is not None:
-            ax.axhline(cox / factor, color="black", linestyle="--", linewidth=1,
+        if cox is not None and case in sweep.cases:
+            ax.axhline(cox / factor, color="black", linestyle=(0, (5, 3)), linewidth=1, zorder=1.5,
                        label=f"$C_{{ox}} W L$ = {cox / factor:.3g} {unit}" + (f", {sweep.case_labels[case]}" if case else ""))
     ax.set_xlabel("gate voltage $U_G$ (V)")
     ax.set_ylabel(f"capacitance ({unit})")
@@ -261,8 +271,7 @@ def draw_threshold(fig: "Figure", sweep: Sweep) -> List["Axes"]:
 
 
 def _is_threshold_search(sweep):
-    model = np.asarray(sweep.table.get("model", np.array([], dtype=object)), dtype=str)
-    return np.any(model == "T") and (sweep.stepped("UB_V") or sweep.stepped("UD_V"))
+    return "T" in sweep.models() and (sweep.stepped("UB_V") or sweep.stepped("UD_V"))
 
 
 # (test of the table, drawing function), tried in this order.
@@ -274,11 +283,6 @@ PLOT_KINDS: List[Tuple[Callable[[Sweep], bool], Callable[["Figure", Sweep], List
 ]
 
 
-def _models(sweep):
-    model = np.asarray(sweep.table.get("model", np.array([], dtype=object)), dtype=str)
-    return [m for m in dict.fromkeys(model) if m]
-
-
 def figure_title(sweep: Sweep) -> str:
     """The deck's title (for a sweep's table: the folder and its parameters) and the model level."""
     if sweep.is_sweep_of_cases():
@@ -287,19 +291,18 @@ def figure_title(sweep: Sweep) -> str:
     else:
         facts = sweep.facts.get("")
         head = facts.title if facts and facts.title else sweep.path.stem
-    models = _models(sweep)
+    models = sweep.models()
     return head + (f"\nMODEL={'/'.join(models)}" if models else "")
 
 
-def _legend_beside(fig, axes):
-    """One legend to the right of the last axes, off the data."""
-    handles, labels = {}, {}
+def _legend_beside(axes):
+    """One legend of all the axes' entries to the right of the last axes, off the data."""
+    entries = {}
     for ax in axes:
         for handle, label in zip(*ax.get_legend_handles_labels()):
-            if not label.startswith("_") and label not in labels:
-                handles[label], labels[label] = handle, label
-    if handles:
-        axes[-1].legend(list(handles.values()), list(labels), loc="upper left", bbox_to_anchor=(1.02, 1.0),
+            entries.setdefault(label, handle)
+    if entries:
+        axes[-1].legend(list(entries.values()), list(entries), loc="upper left", bbox_to_anchor=(1.02, 1.0),
                         borderaxespad=0.0, fontsize="small")
 
 
@@ -311,206 +314,21 @@ def plot_sweep(csv_path: PathLike, output: Optional[PathLike] = None) -> "Figure
     the drain is stepped; else Id-Vg on linear and logarithmic axes when the gate
     is. Stopped points are marked with a cross at the foot of the axes. Writes
     `output` when given; returns the figure."""
+    plt = pyplot()
     sweep = read_sweep(csv_path)
     if not sweep.current.size:
         raise ValueError(f"{csv_path}: the table holds no bias point")
     draw = next((draw for fits, draw in PLOT_KINDS if fits(sweep)), None)
     if draw is None:
         raise ValueError(f"{csv_path}: neither the drain nor the gate voltage is stepped")
-    plt = _pyplot()
-    fig = plt.figure(figsize=(12 if draw is draw_id_vg else 8.5, 4.8), layout="constrained")
+    fig = plt.figure(figsize=(8.5, 4.8), layout="constrained")
     axes = draw(fig, sweep)
+    fig.set_figwidth(8.5 + 3.5 * (len(axes) - 1))
     for ax in axes:
         ax.grid(True, which="major", alpha=0.35)
         ax.grid(True, which="minor", alpha=0.1)
-    _legend_beside(fig, axes)
+    _legend_beside(axes)
     fig.suptitle(figure_title(sweep))
-    if output is not None:
-        fig.savefig(output, dpi=120)
-    return fig
-
-
-FIELD_UNITS = {"potential": "V", "net_doping": "cm$^{-3}$", "generation": "cm$^{-3}$s$^{-1}$"}
-LOG_DECADES = 10  # decades below the peak that a clipped logarithmic map shows
-
-
-def _unit(field):
-    if field in FIELD_UNITS:
-        return FIELD_UNITS[field]
-    for part, unit in (("density", "cm$^{-3}$"), ("mobility", "cm$^2$/Vs"),
-                       ("current", "A/cm$^2$"), ("temperature", "K")):
-        if part in field:
-            return unit
-    return ""
-
-
-class Shown(NamedTuple):
-    """A field as drawn: the values, the colour map, its limits, the colour-bar
-    label, which end of the bar is clipped, and for a signed logarithm the
-    decade at 0 (the bar's ticks then read as signed powers of ten)."""
-    values: np.ndarray
-    cmap: str
-    limits: Tuple[Optional[float], Optional[float]]
-    label: str
-    extend: str
-    signed_floor: Optional[int] = None
-
-
-def _spans_decades(magnitude):
-    positive = magnitude[magnitude > 0]
-    return positive.size > 0 and positive.max() > 1e3 * positive.min()
-
-
-def shown_field(field: str, values: np.ndarray) -> Shown:
-    """How `field` is drawn. The net doping and the current densities, signed
-    and spanning decades, as sign·(log10|v| − floor) around 0 on a diverging
-    map, the floor LOG_DECADES − 2 decades below the peak; positive fields that
-    span more than three decades (densities) as log10; the generation, and any
-    field that is zero in places and else positive, as log10 down to
-    LOG_DECADES below the peak, zero in the lowest colour; the rest (potential,
-    temperatures, mobilities) as they are."""
-    unit = _unit(field)
-    magnitude = np.abs(values)
-    if (field == "net_doping" or "current" in field) and np.any(values < 0) and _spans_decades(magnitude):
-        floor = int(np.floor(np.log10(magnitude.max()))) - (LOG_DECADES - 2)
-        signed = np.sign(values) * np.maximum(np.log10(np.maximum(magnitude, 10.0 ** floor)) - floor, 0.0)
-        reach = float(np.abs(signed).max())
-        name = "net doping $N_D - N_A$" if field == "net_doping" else field
-        return Shown(signed, "RdBu_r", (-reach, reach), f"{name} ({unit}), signed logarithm", "neither", floor)
-    if np.all(values > 0) and _spans_decades(magnitude):
-        return Shown(np.log10(values), "viridis", (None, None), f"log$_{{10}}$ {field} ({unit})", "neither")
-    if np.all(values >= 0) and _spans_decades(magnitude):
-        floor = max(values.max() * 10.0 ** -LOG_DECADES, values[values > 0].min())
-        return Shown(np.log10(np.maximum(values, floor)), "viridis", (np.log10(floor), None),
-                     f"log$_{{10}}$ {field} ({unit})", "min")
-    return Shown(values, "viridis", (None, None), f"{field} ({unit})", "neither")
-
-
-def _signed_power_ticks(bar, floor):
-    """Colour-bar ticks of a signed logarithm as the powers of ten they stand for."""
-    from matplotlib.ticker import FuncFormatter, MaxNLocator
-    bar.locator = MaxNLocator(nbins=9, integer=True, symmetric=True)
-
-    def power(v, _):
-        if abs(v) < 0.5:
-            return f"$|v| < 10^{{{floor}}}$"
-        return f"${'-' if v < 0 else ''}10^{{{int(round(abs(v))) + floor}}}$"
-    bar.formatter = FuncFormatter(power)
-    bar.update_ticks()
-
-
-def _junctions(plt, x, y, net_doping):
-    """The lines where the net doping changes sign, as arrays of (x, y) points."""
-    scratch = plt.figure()
-    lines = scratch.add_subplot().contour(x, y, net_doping, levels=[0.0]).allsegs[0]
-    plt.close(scratch)
-    return [line for line in lines if len(line) > 1]
-
-
-def electrodes(p: dict) -> List[Tuple[str, float, float, float, float]]:
-    """(name, x0, x1, y0, y1) in um of the gate and the contacts of bias point `p`
-    of read_result: the gate over 0 ... L above the gate insulator, source and
-    drain contacts over their columns above the silicon surface, and the bulk
-    contact along the bottom row of a bulk device."""
-    x, y = p["x"], p["y"]
-    top, surface = y[0], y[p["JSURF"] - 1]
-    out = [("gate", 0.0, p["length"] * 1e4, top, -p["oxide_thickness"] * 1e4),
-           ("source", x[0], x[p["IXSC"] - 1], top, surface),
-           ("drain", x[p["IXDC"] - 1], x[-1], top, surface)]
-    if p["NY"] == p["JSURF"] - 1 + p["NYSI"]:
-        thickness = 0.015 * (y[-1] - top)
-        out.append(("bulk", x[0], x[-1], y[-1] - thickness, y[-1]))
-    return out
-
-
-def _model_of(res_path, p):
-    """The model level of bias point `p`: from its records at AVL and HOT, else
-    from the row of STEM.csv beside the result file with its voltages."""
-    if "electron_temperature" in p:
-        return "HOT"
-    if "generation" in p:
-        return "AVL"
-    try:
-        table = read_csv(Path(res_path).with_suffix(".csv"))
-    except (OSError, ValueError):
-        return ""
-    same = np.ones(len(table["point"]), dtype=bool)
-    for name in ("UG", "UD", "UB"):
-        same &= np.isclose(np.asarray(table[f"{name}_V"], dtype=float), p[name], atol=1e-6)
-    models = [m for m in np.asarray(table["model"], dtype=str)[same] if m]
-    return models[0] if models else ""
-
-
-def _map_title(res_path, p):
-    facts = read_run_facts(Path(res_path).with_suffix(".lis"))
-    title = facts.title if facts and facts.title else p["title"].strip()
-    model = _model_of(res_path, p)
-    return title + (f"\nMODEL={model}" if model else "")
-
-
-def _draw_structure(ax, p, rows):
-    """Gate, contacts and the insulators the field does not cover, over the map."""
-    from matplotlib.patches import Rectangle
-    x, y = p["x"], p["y"]
-    width = x[-1] - x[0]
-    if rows[0] > y[0]:
-        ax.add_patch(Rectangle((x[0], y[0]), width, rows[0] - y[0], facecolor="0.85", edgecolor="none",
-                               label="insulator", zorder=3))
-    if rows[-1] < y[-1]:
-        ax.add_patch(Rectangle((x[0], rows[-1]), width, y[-1] - rows[-1], facecolor="0.85", edgecolor="none",
-                               label="insulator", zorder=3))
-    for name, x0, x1, y0, y1 in electrodes(p):
-        gate = name == "gate"
-        ax.add_patch(Rectangle((x0, y0), x1 - x0, y1 - y0, facecolor="0.3" if gate else "goldenrod",
-                               edgecolor="black", linewidth=0.8, zorder=4,
-                               label="gate" if gate else "contacts"))
-
-
-def map_field(res_path: PathLike, field: str, point: int, output: Optional[PathLike] = None) -> "Figure":
-    """Draws a 2-D map of `field` (a record name of read_result, e.g. potential)
-    of bias point `point` (1-based among the points written) with the gate, the
-    contacts, the silicon surface, the buried insulator of a film device and the
-    source and drain junctions, depth downwards over the rows the field covers
-    and the gate above them; writes `output` when given; returns the figure."""
-    points = read_result(res_path)
-    if not 1 <= point <= len(points):
-        raise ValueError(f"{res_path}: bias point {point} asked for, the file holds {len(points)}")
-    p = points[point - 1]
-    arrays = {k: v for k, v in p.items() if isinstance(v, np.ndarray) and v.ndim == 2}
-    if field not in arrays:
-        raise ValueError(f"{res_path}: no field {field!r}; there are {', '.join(sorted(arrays))}")
-    values = arrays[field]
-    x, y = p["x"], p["y"]
-    top = p["JSURF"] - 1
-    rows = y if values.shape[0] == p["NY"] else y[top:top + values.shape[0]]
-    plt = _pyplot()
-    fig, ax = plt.subplots(figsize=(9, 5.5), layout="constrained")
-    shown = shown_field(field, values)
-    mesh = ax.pcolormesh(x, rows, shown.values, shading="gouraud", cmap=shown.cmap,
-                         vmin=shown.limits[0], vmax=shown.limits[1])
-    bar = fig.colorbar(mesh, ax=ax, extend=shown.extend)
-    bar.set_label(shown.label)
-    if shown.signed_floor is not None:
-        _signed_power_ticks(bar, shown.signed_floor)
-    ax.axhline(y[top], color="white", linewidth=1.5, label="silicon surface")
-    if p["NY"] > top + p["NYSI"]:
-        ax.axhline(y[top + p["NYSI"] - 1], color="white", linestyle="--", linewidth=1, label="buried insulator")
-    junction_colour = "black" if shown.signed_floor is not None else "red"
-    for k, line in enumerate(_junctions(plt, x, y[top:top + p["NYSI"]], p["net_doping"])):
-        ax.plot(line[:, 0], line[:, 1], color=junction_colour, linewidth=1.2,
-                label="junctions" if k == 0 else "_junction")
-    _draw_structure(ax, p, rows)
-    ax.set_xlim(x[0], x[-1])
-    ax.set_ylim(max(rows[-1], y[top]), y[0])
-    ax.set_xlabel("x (µm)")
-    ax.set_ylabel("depth (µm)")
-    ax.set_title(f"{field}, UG={p['UG'] + 0.0:.3g} V, UD={p['UD'] + 0.0:.3g} V, UB={p['UB'] + 0.0:.3g} V")
-    handles, labels = ax.get_legend_handles_labels()
-    unique = dict(zip(labels, handles))
-    legend = ax.legend(list(unique.values()), list(unique), fontsize="small", loc="upper center",
-                       bbox_to_anchor=(0.5, -0.13), ncol=4, borderaxespad=0.0)
-    legend.get_frame().set_facecolor("0.75")
-    fig.suptitle(_map_title(res_path, p))
     if output is not None:
         fig.savefig(output, dpi=120)
     return fig

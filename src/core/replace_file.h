@@ -11,3 +11,7 @@
 // close or the rename fails (nothing is left then), or when `path` exists and
 // is not a regular file (it is left as it was).
 void replace_file(const std::string& role, const std::filesystem::path& path, const std::string& text);
+
+// Removes the temporary file of a replacement under way, if any; for signal
+// handlers (async-signal-safe).
+void remove_pending_replacement();

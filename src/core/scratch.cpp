@@ -2,13 +2,14 @@
 #include "core/scratch.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <iostream>
+
+#include "core/signals_held.h"
 
 namespace {
 
@@ -41,9 +42,7 @@ std::string scratch_base_directory() {
 // end the run between creating and removing them.
 ScratchFile create_scratch_file(std::string_view name) {
     std::string dir = scratch_base_directory() + "/kalotra-XXXXXX";
-    sigset_t all, old;
-    sigfillset(&all);
-    sigprocmask(SIG_BLOCK, &all, &old);
+    const SignalsHeld held;
     ScratchFile file;
     if (::mkdtemp(dir.data()) == nullptr) {
         file.error = errno;
@@ -55,6 +54,5 @@ ScratchFile create_scratch_file(std::string_view name) {
         if (file.fd >= 0) ::unlink(file.path.c_str());
         ::rmdir(dir.c_str());
     }
-    sigprocmask(SIG_SETMASK, &old, nullptr);
     return file;
 }

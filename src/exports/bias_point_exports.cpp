@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
-#include <system_error>
 #include <vector>
 
 #include "control/simulation_phase.h"
@@ -15,6 +14,7 @@
 #include "exports/field_files.h"
 #include "exports/node_fields.h"
 #include "exports/progress_line.h"
+#include "input/consistency_checks.h"
 
 namespace fs = std::filesystem;
 
@@ -65,22 +65,13 @@ void point_ends() {
     if (state->settings.progress) {
         const std::chrono::duration<double, std::milli> ms =
             std::chrono::steady_clock::now() - state->started;
-        const int total = PAR.ST.ND.v * PAR.ST.NG.v * PAR.ST.NB.v;
-        std::fprintf(stderr, "%s\n", progress_line(p, total, ms.count()).c_str());
-        std::fflush(stderr);
+        std::fprintf(stderr, "%s\n", progress_line(p, bias_point_count(), ms.count()).c_str());
+        // A closed console (a pipe whose reader has gone) ends the progress lines, not the run.
+        if (std::fflush(stderr) != 0 || std::ferror(stderr)) state->settings.progress = false;
     }
 }
 
 }  // namespace
-
-bool create_field_directory(const fs::path& dir) {
-    std::error_code ec;
-    const bool created = fs::create_directories(dir, ec);
-    if (ec || !fs::is_directory(dir))
-        throw std::runtime_error("cannot create field directory " + dir.string() + ": " +
-                                 (ec ? ec.message() : "not a directory"));
-    return created;
-}
 
 void start_exports(const ExportSettings& settings) {
     auto s = std::make_unique<ExportState>();

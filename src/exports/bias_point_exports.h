@@ -16,10 +16,6 @@ struct ExportSettings {
     bool progress = false;                            // a console line per bias point
 };
 
-// Creates the directory of the field files (and its parents) unless it exists;
-// true when this call created it. Throws std::runtime_error naming a directory
-// that cannot be created.
-bool create_field_directory(const std::filesystem::path& dir);
 // Hooks the writers onto the bias loop (the field directory exists). A failed
 // write of a bias point throws std::runtime_error naming the file and the reason.
 void start_exports(const ExportSettings& settings);

@@ -36,12 +36,14 @@ NodeField potential_field(Arr1<double> PSI) {
     return F;
 }
 
-// Region code per node: 0 gate insulator, 1 silicon, 2 buried insulator.
+// Region code per node: 0 gate insulator, 1 silicon, 2 buried insulator, 3 gate electrode.
 NodeField region_field() {
     NodeField F{"Region", 1, true, std::vector<double>(GRD.NXNY)};
     for (int j = 1; j <= GRD.NY; ++j)
-        for (int i = 1; i <= GRD.NX; ++i)
-            F.values[(j - 1) * GRD.NX + i - 1] = j < GRD.JSURF ? 0 : j <= GRD.JBOT ? 1 : 2;
+        for (int i = 1; i <= GRD.NX; ++i) {
+            const bool gate = j <= GRD.JGATE && i >= GRD.IXG1 && i <= GRD.IXG2;
+            F.values[(j - 1) * GRD.NX + i - 1] = gate ? 3 : j < GRD.JSURF ? 0 : j <= GRD.JBOT ? 1 : 2;
+        }
     return F;
 }
 

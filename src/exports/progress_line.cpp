@@ -3,9 +3,9 @@
 
 #include <cstdio>
 
-std::string progress_line(const PointSummary& p, int total, double milliseconds) {
+std::string progress_line(const PointSummary& p, std::int64_t total, double milliseconds) {
     char head[96];
-    std::snprintf(head, sizeof head, "[%d/%d] UG=%.2f UD=%.2f V  ", p.point, total, p.UG, p.UD);
+    std::snprintf(head, sizeof head, "[%d/%lld] UG=%.2f UD=%.2f V  ", p.point, static_cast<long long>(total), p.UG, p.UD);
     std::string s = head;
     char part[64];
     if (const auto id = p.drain_current()) {

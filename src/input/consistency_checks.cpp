@@ -2,6 +2,7 @@
 // exclusive options, acceptable voltages and doping, deliverable outputs.
 #include "input/consistency_checks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <string>
@@ -165,6 +166,17 @@ void bias_range() {
     if (beyond_domain) unsimulable();
 }
 
+// A sweep of more bias points than the simulation phase can count cannot be simulated.
+void sweep_size() {
+    const std::int64_t points = bias_point_count();
+    if (points <= MAX_BIAS_POINTS) return;
+    const std::string text = "SWEEP OF " + std::to_string(points) + " BIAS POINTS, AT MOST " +
+                             std::to_string(MAX_BIAS_POINTS) + " CAN BE RUN";
+    write_records(CH_LISTING, "('0*ERROR*    ',A)", {text});
+    note_input_diagnostic(statement_line("STEP"), 1, Severity::Error, text);
+    unsimulable();
+}
+
 // The element of the first profile implant must counter-dope the substrate:
 // boron only for a p-channel device.
 void implant_element() {
@@ -186,6 +198,13 @@ void deliverable_outputs() {
 
 }  // namespace
 
+std::int64_t bias_point_count() {
+    const StepParams& s = PAR.ST;
+    std::int64_t points = 1;
+    for (short stored : {s.ND.v, s.NG.v, s.NB.v}) points *= std::max<std::int64_t>(stored, 1);
+    return points;
+}
+
 // Checks the statements against each other after the whole deck has been
 // read; counts every failure for the stop decision.
 void CLASH() {
@@ -195,6 +214,7 @@ void CLASH() {
     doping_consistency();
     implant_consistency();
     bias_range();
+    sweep_size();
     implant_element();
     deliverable_outputs();
 }

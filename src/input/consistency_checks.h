@@ -3,3 +3,13 @@
 
 // Checks the statements against each other after the whole deck has been read.
 void CLASH();
+
+#include <cstdint>
+
+// The largest sweep that can be simulated: the simulation phase counts its bias
+// points in a 16-bit integer, like every count of the program.
+inline constexpr std::int64_t MAX_BIAS_POINTS = 32767;
+
+// The number of bias points of the sweep the STEP counts ask for (a stored count
+// below 1, possible without PHYSCK, gives one value of its voltage).
+std::int64_t bias_point_count();

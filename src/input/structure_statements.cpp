@@ -49,8 +49,8 @@ short KVDEV() {
         // A zero permittivity gives no numbers; a negative one no operator to solve.
         {.key = "K", .fetch = Fetch::Real, .lower = 1.0, .upper = 20.0, .least = POSITIVE,
          .real = &d.K},
-        // A negative length breaks the grid.
-        {.key = "L", .fetch = Fetch::Real, .lower = sp(2E-5f), .upper = sp(1E-2f), .least = 0.0,
+        // A length of 0 or below breaks the grid.
+        {.key = "L", .fetch = Fetch::Real, .lower = sp(2E-5f), .upper = sp(1E-2f), .least = POSITIVE,
          .real = &d.L},
         {.key = "S", .fetch = Fetch::Real, .lower = sp(1E-6f), .upper = sp(1E-2f), .real = &d.S},
         // No insulator thickness (or a negative one) breaks the grid.

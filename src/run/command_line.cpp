@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cerrno>
 #include <cstring>
@@ -60,8 +61,7 @@ constexpr const char* kUsage =
 // The files of a run as the command line names them, and its console.
 struct Invocation {
     RunFiles files;
-    std::optional<fs::path> field_dir;  // directory of the field files
-    std::string stem;                   // name stem of the field files
+    std::optional<fs::path> out_dir;    // the directory of -o
     bool progress = false, quiet = false;
     bool ramp = false;  // continuation of stopped bias points
 };
@@ -122,7 +122,7 @@ std::optional<Invocation> parse_command_line(const std::vector<std::string>& arg
         f.result.path = named(dir, ".res");
         f.doping = named(deck->parent_path(), ".dop");
         f.table.path = named(dir, ".csv");
-        run.stem = stem.string();
+        f.fields.stem = stem.string();
     } else {
         const fs::path dir = out_dir ? *out_dir : fs::path();
         f.deck = "fort.15";
@@ -130,7 +130,7 @@ std::optional<Invocation> parse_command_line(const std::vector<std::string>& arg
         f.reference.path = dir / "fort.17";
         f.result.path = dir / "fort.2";
         f.doping = "fort.20";
-        run.stem = "fort";
+        f.fields.stem = "fort";
     }
     f.listing.role = "listing";
     f.reference.role = "reference file";
@@ -145,8 +145,11 @@ std::optional<Invocation> parse_command_line(const std::vector<std::string>& arg
     if (table) f.table.path = *table;
     if (no_table) f.table.path.clear();
     f.table.placed_by_default = !out_dir && !table;
-    run.field_dir = field_dir;
-    if (run.field_dir) f.others.push_back({"field directory", *run.field_dir});
+    run.out_dir = out_dir;
+    if (field_dir) {
+        f.fields.dir = *field_dir;
+        f.others.push_back({"field directory", *field_dir});
+    }
     run.quiet = quiet;
     run.progress = !quiet && (progress || isatty(STDERR_FILENO));
     run.ramp = ramp;
@@ -159,8 +162,10 @@ void bind_run_channels(RunFiles* f, std::istream* deck) {
     bind_channel(CH_LISTING, f ? f->listing.stream.get() : nullptr);
     bind_channel(CH_REFERENCE, f ? f->reference.stream.get() : nullptr);
     set_channel_descriptor(CH_RESULT, f ? f->result.fd : -1);
-    install_interrupt_handlers(f ? f->listing.fd : -1, f ? f->reference.fd : -1);
-    if (!f) return;
+    if (!f) {
+        install_interrupt_handlers({}, {});  // the descriptors are about to be closed
+        return;
+    }
     set_channel_path(CH_LISTING, f->listing.path);
     set_channel_path(CH_REFERENCE, f->reference.path);
     set_channel_path(CH_RESULT, f->result.path);
@@ -209,19 +214,23 @@ int run_phases(const RunFiles& f) {
     return status;
 }
 
-// Creates the field directory and opens the outputs; on failure (one line on
-// standard error, false) the directory is removed again when this run created it.
+// Creates the output directory of -o unless it exists and takes the outputs;
+// on failure (one line on standard error, false) the directory is removed
+// again when this run created it.
 bool prepare_outputs(Invocation& r) {
     bool created = false;
-    try {
-        if (r.field_dir) created = create_field_directory(*r.field_dir);
-    } catch (const std::runtime_error& failure) {
-        std::cerr << "kalotra: " << failure.what() << "\n";
-        return false;
+    if (r.out_dir) {
+        std::error_code ec;
+        created = fs::create_directories(*r.out_dir, ec);
+        if (ec || !fs::is_directory(*r.out_dir)) {
+            std::cerr << "kalotra: cannot create output directory " << r.out_dir->string() << ": "
+                      << (ec ? ec.message() : "not a directory") << "\n";
+            return false;
+        }
     }
     if (open_outputs(r.files)) return true;
     std::error_code ignored;
-    if (created) fs::remove(*r.field_dir, ignored);
+    if (created) fs::remove(*r.out_dir, ignored);
     return false;
 }
 
@@ -238,7 +247,9 @@ int run(Invocation& r) {
         return 2;
     }
     if (!prepare_outputs(r)) return 2;
-    start_exports({f.table.stream.get(), f.table.path, r.field_dir, r.stem, r.progress});
+    std::optional<fs::path> field_dir;
+    if (!f.fields.dir.empty()) field_dir = f.fields.dir;
+    start_exports({f.table.stream.get(), f.table.path, field_dir, f.fields.stem, r.progress});
     bind_run_channels(&f, &deck);
     RUN.ramp = r.ramp;
     int status = run_phases(f);
@@ -252,6 +263,9 @@ int run(Invocation& r) {
 }  // namespace
 
 int run_command_line(const std::vector<std::string>& args) {
+    // A console that is closed (a pipe whose reader ended) only ends the console
+    // lines: the run goes on, and a report written into a closed pipe fails as a write.
+    std::signal(SIGPIPE, SIG_IGN);
     try {
         std::optional<Invocation> files = parse_command_line(args);
         if (!files) return 0;

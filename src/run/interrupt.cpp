@@ -3,14 +3,15 @@
 
 #include <unistd.h>
 
-#include <csignal>
-#include <initializer_list>
 #include <cstring>
+#include <initializer_list>
+
+#include "core/replace_file.h"
 
 namespace {
 
-int g_listing = -1;
-int g_reference = -1;
+InterruptedReport g_listing;
+InterruptedReport g_reference;
 
 // Appends `text` to the line being built in `line` at `n`.
 void append(char* line, std::size_t& n, std::size_t size, const char* text) {
@@ -26,11 +27,17 @@ const char* signal_name(int s) {
     }
 }
 
-void write_text(int fd, const char* prefix, const char* text) {
-    if (fd < 0) return;
-    ssize_t ignored = ::write(fd, prefix, std::strlen(prefix));
-    ignored = ::write(fd, text, std::strlen(text));
+void write_text(int fd, const char* text) {
+    ssize_t ignored = ::write(fd, text, std::strlen(text));
     (void)ignored;
+}
+
+// Writes `prefix` and `text` to a report, after ending a line its file was left inside.
+void write_closing(const InterruptedReport& report, const char* prefix, const char* text) {
+    if (report.fd < 0) return;
+    if (report.mid_line != nullptr && *report.mid_line != 0) write_text(report.fd, "\n");
+    write_text(report.fd, prefix);
+    write_text(report.fd, text);
 }
 
 // Writes the closing line of an interrupted run everywhere, then ends as the signal would.
@@ -41,17 +48,18 @@ extern "C" void end_interrupted_run(int s) {
     append(line, n, sizeof line, signal_name(s));
     line[n++] = '\n';
     line[n] = '\0';
-    write_text(g_listing, "0\n           ", line);       // as the fatal stop: a blank line, text from position 12
-    write_text(g_reference, "           ", line);
-    write_text(STDERR_FILENO, "kalotra: ", line);
+    remove_pending_replacement();
+    write_closing(g_listing, "0\n           ", line);  // as the fatal stop: a blank line, text from position 12
+    write_closing(g_reference, "           ", line);
+    write_closing({STDERR_FILENO, nullptr}, "kalotra: ", line);
     std::signal(s, SIG_DFL);
     std::raise(s);
 }
 
 }  // namespace
 
-void install_interrupt_handlers(int listing_fd, int reference_fd) {
-    g_listing = listing_fd;
-    g_reference = reference_fd;
+void install_interrupt_handlers(InterruptedReport listing, InterruptedReport reference) {
+    g_listing = listing;
+    g_reference = reference;
     for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(s, end_interrupted_run);
 }

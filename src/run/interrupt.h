@@ -1,9 +1,20 @@
 // The end of an interrupted run.
 #pragma once
 
-// After SIGINT, SIGTERM, SIGHUP or SIGQUIT the listing (descriptor
-// `listing_fd`) and the reference file (`reference_fd`) each end with a line
-// naming the signal, standard error gets the same, and the process then ends
-// as the signal ends it (exit status 128 + signal in a shell). Written with
-// async-signal-safe calls only; a descriptor of -1 is skipped.
-void install_interrupt_handlers(int listing_fd, int reference_fd);
+#include <csignal>
+
+// A report that gets the closing line of an interrupted run: its descriptor
+// (-1: none) and, for a file written through a stream buffer, the flag that is
+// set while the file ends inside a line.
+struct InterruptedReport {
+    int fd = -1;
+    const volatile std::sig_atomic_t* mid_line = nullptr;
+};
+
+// After SIGINT, SIGTERM, SIGHUP or SIGQUIT the listing and the reference file
+// each end with a line naming the signal, on a line of its own after the last
+// whole record, standard error gets the same, a field file being written under
+// its temporary name is removed, and the process then ends as the signal ends
+// it (exit status 128 + signal in a shell). Written with async-signal-safe
+// calls only.
+void install_interrupt_handlers(InterruptedReport listing, InterruptedReport reference);

@@ -12,6 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/signals_held.h"
+#include "run/interrupt.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -67,18 +70,14 @@ std::vector<OutputFile*> outputs(RunFiles& f, bool text_only = false) {
     return all;
 }
 
-// Opens one output without truncating it: an existing file first, else a new
-// one. A FIFO without a reader is refused (ENXIO) instead of waiting for one.
-bool open_one(OutputFile& o) {
-    o.fd = ::open(o.path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (o.fd < 0 && errno == ENOENT) {
-        o.fd = ::open(o.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC, 0666);
-        o.created = o.fd >= 0;
-    }
-    if (o.fd >= 0 && ::fcntl(o.fd, F_SETFL, ::fcntl(o.fd, F_GETFL) & ~O_NONBLOCK) == 0) return true;
-    std::string line = "cannot open " + o.role + " " + o.path.string() + ": " + std::strerror(errno);
-    if (o.placed_by_default) line += " (write the outputs into another directory with -o DIR)";
-    return refuse(line);
+// Why an output cannot be opened, with the hint at -o DIR where another
+// directory would help.
+std::string open_failure(const OutputFile& o, int err) {
+    std::string line = "cannot open " + o.role + " " + o.path.string() + ": ";
+    if (err == EEXIST) return line + "a symbolic link to a file that does not exist";
+    line += std::strerror(err);
+    if (o.placed_by_default && err != ENXIO) line += " (write the outputs into another directory with -o DIR)";
+    return line;
 }
 
 bool is_regular(int fd) {
@@ -86,31 +85,58 @@ bool is_regular(int fd) {
     return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// An exclusive advisory lock on the whole of a regular file, or a refusal
-// when another run holds one.
-bool lock(OutputFile& o) {
-    if (!is_regular(o.fd)) return true;
+// True while `path` still names the file open as `fd`.
+bool still_named(const OutputFile& o) {
+    struct stat open {}, named {};
+    return ::fstat(o.fd, &open) == 0 && ::stat(o.path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+           open.st_ino == named.st_ino;
+}
+
+// An exclusive advisory lock on the whole of a regular file: 0 when held (or
+// not a regular file), else the error number.
+int lock(const OutputFile& o) {
+    if (!is_regular(o.fd)) return 0;
     struct flock l {};
     l.l_type = F_WRLCK;
     l.l_whence = SEEK_SET;
-    if (::fcntl(o.fd, F_SETLK, &l) == 0) return true;
-    if (errno == EACCES || errno == EAGAIN)
-        return refuse(o.role + " " + o.path.string() + " is being written by another run");
-    return refuse("cannot lock " + o.role + " " + o.path.string() + ": " + std::strerror(errno));
+    return ::fcntl(o.fd, F_SETLK, &l) == 0 ? 0 : errno;
 }
 
-}  // namespace
+void close_output(OutputFile& o) {
+    ::close(o.fd);
+    o.fd = -1;
+    o.created = false;
+}
 
-void abandon_outputs(RunFiles& f) {
-    for (OutputFile* o : outputs(f)) {
-        if (o->fd < 0) continue;
-        if (o->created) ::unlink(o->path.c_str());
-        ::close(o->fd);
-        o->fd = -1;
+// Opens one output without emptying it (an existing file first, else a new one;
+// a FIFO without a reader is refused, ENXIO, instead of waiting for one) and
+// locks it. Another run may create the file between the two opening attempts,
+// or remove or replace it before the lock is held: then the name is opened anew.
+bool take_one(OutputFile& o) {
+    constexpr int kAttempts = 100;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        o.fd = ::open(o.path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (o.fd < 0 && errno == ENOENT) {
+            o.fd = ::open(o.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC, 0666);
+            o.created = o.fd >= 0;
+            struct stat st {};
+            if (o.fd < 0 && errno == EEXIST && ::lstat(o.path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode))
+                continue;
+        }
+        if (o.fd < 0 || ::fcntl(o.fd, F_SETFL, ::fcntl(o.fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+            const int err = errno;
+            if (o.fd >= 0) close_output(o);
+            return refuse(open_failure(o, err));
+        }
+        const int err = lock(o);
+        if (err == 0 && (!is_regular(o.fd) || still_named(o))) return true;
+        close_output(o);  // never removed here: another run may hold it
+        if (err == EACCES || err == EAGAIN)
+            return refuse(o.role + " " + o.path.string() + " is being written by another run");
+        if (err != 0) return refuse("cannot lock " + o.role + " " + o.path.string() + ": " + std::strerror(err));
     }
+    return refuse(o.role + " " + o.path.string() + " keeps being replaced by other runs");
 }
-
-namespace {
 
 // Empties a regular file; other files (a device, a FIFO) have nothing to empty.
 bool empty_file(OutputFile& o) {
@@ -119,6 +145,19 @@ bool empty_file(OutputFile& o) {
 }
 
 }  // namespace
+
+// A created file is removed while its lock is still held, so that a run that
+// opened it meanwhile sees it gone once it gets the lock.
+void abandon_outputs(RunFiles& f) {
+    for (OutputFile* o : outputs(f)) {
+        if (o->fd < 0) continue;
+        if (o->created) ::unlink(o->path.c_str());
+        close_output(*o);
+        o->buf.reset();
+        o->stream.reset();
+    }
+    release_field_directory(f.fields, true);
+}
 
 bool check_run_files(const RunFiles& f) {
     if (!check_deck(f.deck)) return false;
@@ -145,19 +184,29 @@ bool check_run_files(const RunFiles& f) {
 
 bool open_outputs(RunFiles& f) {
     for (OutputFile* o : outputs(f))
-        if (!open_one(*o) || !lock(*o)) {
+        if (!take_one(*o)) {
             abandon_outputs(f);
             return false;
         }
-    for (OutputFile* o : outputs(f, true))
-        if (!empty_file(*o)) {
-            abandon_outputs(f);
-            return false;
-        }
+    if (!f.fields.dir.empty() && !take_field_directory(f.fields)) {
+        abandon_outputs(f);
+        return false;
+    }
     for (OutputFile* o : outputs(f, true)) {
         o->buf = std::make_unique<DescriptorBuf>(o->fd);
         o->stream = std::make_unique<std::ostream>(o->buf.get());
     }
+    const SignalsHeld held;
+    install_interrupt_handlers({f.listing.fd, f.listing.buf->mid_line()},
+                               {f.reference.fd, f.reference.buf->mid_line()});
+    // The run log first: an earlier run's log that says it is done must not outlast its listing.
+    for (OutputFile* o : {&f.reference, &f.listing, &f.result, &f.table})
+        if (o->fd >= 0 && !empty_file(*o)) {
+            install_interrupt_handlers({}, {});
+            abandon_outputs(f);
+            return false;
+        }
+    if (!f.fields.dir.empty()) remove_earlier_field_files(f.fields);
     return true;
 }
 
@@ -174,10 +223,11 @@ bool close_outputs(RunFiles& f, bool result_written) {
         if (!reason.empty()) ok = refuse("cannot write " + o->role + " " + o->path.string() + ": " + reason);
     }
     if (f.result.fd >= 0) {
-        if (f.result.created && !result_written) ::unlink(f.result.path.c_str());
+        if (!result_written && is_regular(f.result.fd)) ::unlink(f.result.path.c_str());
         if (::close(f.result.fd) != 0 && result_written)
             ok = refuse("cannot write result file " + f.result.path.string() + ": " + std::strerror(errno));
         f.result.fd = -1;
     }
+    release_field_directory(f.fields, false);
     return ok;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/descriptor_buf.h"
+#include "exports/field_files_set.h"
 
 // One output file of the run.
 struct OutputFile {
@@ -27,6 +28,7 @@ struct RunFiles {
     std::filesystem::path deck, doping;
     OutputFile listing, reference, result;
     OutputFile table;  // the table of bias points, when the run writes one
+    FieldFileSet fields;  // the field files, when the run writes them
     // Further outputs that others open (role, path): only checked against the rest.
     std::vector<std::pair<std::string, std::filesystem::path>> others;
 };
@@ -35,16 +37,24 @@ struct RunFiles {
 // regular file, and an output that is the deck, the doping file or another output.
 bool check_run_files(const RunFiles& f);
 
-// Opens the outputs, locks every regular one exclusively for the whole run and
-// empties the listing, the reference file and the table, which get a stream;
-// the result file is emptied only when the run writes it. On failure (one line on standard
-// error, false) it removes what it created and leaves every other file as it was.
+// Takes the outputs for the run: opens each without emptying it (creating it
+// when it does not exist), locks every regular one exclusively for the whole
+// run, and takes the field directory. A file that another run removed or
+// replaced between the opening and the locking is opened anew; a file this run
+// created is removed again only while this run holds its lock. Once all are
+// held, and with signals held back, the closing line of an interrupted run is
+// armed for the listing and the reference file, then the regular outputs are emptied and the
+// field files of an earlier run of the stem removed: an interruption from then
+// on ends this run's files with its marker, one before leaves every file as it was.
+// On failure (one line on standard error, false) it removes what it created and
+// leaves every other file as it was.
 bool open_outputs(RunFiles& f);
 
 // Closes the outputs open_outputs opened and removes those it created.
 void abandon_outputs(RunFiles& f);
 
-// Flushes and closes the listing, the reference file and the table and closes
-// the result file (removing it when this run created it and wrote nothing to it); false,
-// after one line on standard error per file, when a write or a close failed.
+// Flushes and closes the listing, the reference file and the table, and closes
+// the result file, removing it when it is a regular file this run wrote nothing
+// to; releases the field directory. False, after one line on standard error per
+// file, when a write or a close failed.
 bool close_outputs(RunFiles& f, bool result_written);

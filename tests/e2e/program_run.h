@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/listing.h"
 
@@ -82,5 +83,57 @@ inline pid_t start_long_run(const fs::path& dir, const fs::path& tmp, const char
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return child;
 }
+
+// A run of the program held at one system call by the preloaded call gate
+// (e2e/call_gate.cpp): started in `dir` with `args`, standard error to
+// dir/stderr.txt, it waits before the `n`-th call of `call` (fcntl-lock,
+// ftruncate, fchmod) until release().
+class GatedRun {
+public:
+    GatedRun(const fs::path& dir, const std::string& call, int n, const std::vector<std::string>& args)
+        : gate_(dir / "gate") {
+        fs::remove(gate_);
+        fs::remove(waiting());
+        pid_ = fork();
+        if (pid_ != 0) return;
+        const std::string setting = call + ":" + std::to_string(n) + ":" + gate_.string();
+        ::setenv("KALOTRA_TEST_GATE", setting.c_str(), 1);
+        ::setenv("LD_PRELOAD", KALOTRA_CALL_GATE, 1);
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        const std::string order = std::string(asan ? asan : "") + (asan ? ":" : "") + "verify_asan_link_order=0";
+        ::setenv("ASAN_OPTIONS", order.c_str(), 1);
+        if (::chdir(dir.c_str()) != 0) _exit(127);
+        const int err = ::open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int out = ::open("/dev/null", O_WRONLY);
+        if (err < 0 || out < 0 || ::dup2(err, 2) < 0 || ::dup2(out, 1) < 0) _exit(127);
+        std::vector<char*> argv = {const_cast<char*>(KALOTRA_BINARY)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(KALOTRA_BINARY, argv.data());
+        _exit(127);
+    }
+    pid_t pid() const { return pid_; }
+    // Waits (up to 20 s) until the run stands at the gate.
+    bool reached() const {
+        for (int k = 0; k < 4000; ++k) {
+            if (fs::exists(waiting())) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+    void release() const { std::ofstream(gate_).put('\n'); }
+    // Lets the run go and waits for its end; the raw wait status.
+    int finish() const {
+        release();
+        int raw = 0;
+        ::waitpid(pid_, &raw, 0);
+        return raw;
+    }
+
+private:
+    fs::path waiting() const { return fs::path(gate_.string() + ".waiting"); }
+    fs::path gate_;
+    pid_t pid_ = -1;
+};
 
 }  // namespace e2e

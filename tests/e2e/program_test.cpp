@@ -139,10 +139,12 @@ TEST_F(Program, MissingDeckLeavesNoOutputFiles) {
 
 TEST_F(Program, OutputDirectoryAndExplicitNames) {
     write_file(dir / "good.deck", kAccepted);
-    fs::create_directories(dir / "out");
-    EXPECT_EQ(run("-o out good.deck").status, 0);
-    EXPECT_TRUE(fs::exists(dir / "out" / "good.lis"));
-    EXPECT_TRUE(fs::exists(dir / "out" / "good.ref"));
+    EXPECT_EQ(run("-o new/out good.deck").status, 0);  // a missing directory is created
+    EXPECT_TRUE(fs::exists(dir / "new" / "out" / "good.lis"));
+    EXPECT_TRUE(fs::exists(dir / "new" / "out" / "good.ref"));
+    const Outcome refused = run("-o good.deck/out good.deck");
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("cannot create output directory good.deck/out"), std::string::npos) << refused.err;
     EXPECT_EQ(run("--listing a.txt --reference b.txt good.deck").status, 0);
     EXPECT_TRUE(fs::exists(dir / "a.txt"));
     EXPECT_TRUE(fs::exists(dir / "b.txt"));
@@ -358,6 +360,30 @@ TEST_F(Program, FieldFilesOfEveryPointAndTheirCollection) {
         EXPECT_EQ(read_file(dir / "fields" / file).find("<VTKFile type=\"RectilinearGrid\""), 22u);
     }
     EXPECT_NE(pvd.find("UD_V=\"0.20000000298023224\""), std::string::npos) << pvd;
+}
+
+TEST_F(Program, DecksThatCannotBeRunAreRefusedAndCountsNeverGoNegative) {
+    struct Case {
+        const char* device;  // the DEVICE statement's length
+        const char* step;    // the STEP statement
+        int status;
+        const char* err;     // a piece of standard error
+    };
+    const Case cases[] = {
+        {"L=0", "", 1, "s.deck:2:12: caution: value out of range (P) at 'L=0'\ns.deck:2:1: error: VALUE CANNOT BE SIMULATED"},
+        {"L=1E-4", "STEP DD=0.1 ND=32767 DG=0.1 NG=32767 DB=-0.1 NB=32767", 1,
+         "error: SWEEP OF 35181150961663 BIAS POINTS, AT MOST 32767 CAN BE RUN"},
+        {"L=1E-4", "STEP DD=0.1 ND=-5", 0, "[1/1] UG=2.00 UD=0.10 V"},
+        {"L=1E-4", "STEP DD=0.1 ND=1 DG=0.5 NG=-3", 0, "[2/2] UG=2.00 UD=0.20 V"},
+    };
+    for (const Case& c : cases) {
+        write_file(dir / "s.deck", std::string("SWEEPS\nDEVICE C=N ") + c.device +
+                                       " T=2E-6 W=1E-3\nPROFILE NB=1E16 NS=1E20 TE=950 TI=1800\n"
+                                       "BIAS UD=0.1 UG=2\n" + c.step + "\nOP PHYSCK=NO MODEL=1-D\nEN\n");
+        const Outcome r = run("--progress s.deck");
+        EXPECT_EQ(r.status, c.status) << c.step << ": " << r.err;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << c.device << " " << c.step << ": " << r.err;
+    }
 }
 
 TEST_F(Program, TableRowsAreOnDiskAsTheirPointsEnd) {

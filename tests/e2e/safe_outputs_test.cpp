@@ -247,6 +247,16 @@ const std::vector<Case>& cases() {
          },
          "--vtk plain/v t.deck", 2, {"kalotra: cannot create field directory plain/v: "},
          {"t.ref", "t.csv"}, {{"t.lis", "an old listing\n"}}, {}},
+        {"a field directory where no file can be created is refused before any work", deck,
+         "--vtk /proc t.deck", 2, {"kalotra: cannot write field files into /proc: "},
+         {"t.lis", "t.ref", "t.csv"}, {}, {}},
+        {"a listing that is a link to nothing is refused without the advice of -o",
+         [](const fs::path& d) {
+             deck(d);
+             fs::create_symlink("nowhere/t.lis", d / "t.lis");
+         },
+         "t.deck", 2, {"kalotra: cannot open listing t.lis: a symbolic link to a file that does not exist\n"},
+         {"t.ref", "t.csv"}, {}, {}, "", false, {}},
         {"an output that cannot be opened leaves no field directory", deck,
          "--vtk v --listing /proc/t.lis t.deck", 2, {"kalotra: cannot open listing /proc/t.lis: "},
          {"v", "t.ref", "t.csv"}, {}, {}},

@@ -2,6 +2,8 @@
 // outputs it switches off.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "core/params.h"
 #include "core/run_record.h"
 #include "deck_fixture.h"
@@ -280,6 +282,38 @@ TEST(Clash, Voltages) {
          {}, 0, 0},
     };
     for (const Case& c : cases) check(c);
+}
+
+TEST(Clash, SweepsBeyondWhatTheBiasLoopCanCountCannotBeSimulated) {
+    struct Sweep {
+        short nd, ng, nb;  // stored counts (steps + 1), as PHYSCK=NO lets them through
+        std::int64_t points;
+    };
+    const Sweep sweeps[] = {
+        {21, 21, 21, 9261},                      // the largest sweep PHYSCK accepts
+        {-4, 1, 1, 1},                           // ND=-5: one drain value, never a negative count
+        {0, 3, 1, 3},                            // ND=-1
+        {181, 181, 1, 32761},                    // just within the bound
+        {182, 181, 1, 32942},                    // just beyond it
+        {32767, 32767, 32767, 35181150961663},   // beyond any 32-bit count
+    };
+    for (const Sweep& w : sweeps) {
+        accepted_state();
+        PAR.OP.PH.v = false;
+        PAR.ST.ND.v = w.nd;
+        PAR.ST.NG.v = w.ng;
+        PAR.ST.NB.v = w.nb;
+        EXPECT_EQ(bias_point_count(), w.points) << w.nd << " " << w.ng << " " << w.nb;
+        deck_fixture::Channels channels;
+        CLASH();
+        const std::vector<std::string> refused = {
+            "0*ERROR*    SWEEP OF " + std::to_string(w.points) + " BIAS POINTS, AT MOST 32767 CAN BE RUN",
+            "           VALUE CANNOT BE SIMULATED"};
+        EXPECT_EQ(deck_fixture::records(channels.listing.str()),
+                  w.points > 32767 ? refused : std::vector<std::string>{})
+            << w.points;
+        EXPECT_EQ(RUN.unsimulable, w.points > 32767 ? 1 : 0) << w.points;
+    }
 }
 
 TEST(Clash, OutputsTheModelCannotDeliver) {

@@ -56,6 +56,10 @@ class FieldFilesAgainstResultFile(unittest.TestCase):
         region = np.ones((NY, NX))
         region[:top] = 0
         region[top + NYSI:] = 2
+        # The gate electrode: from the insulator's top face up, over the channel (0 ... L).
+        gate_x = (p["x"] >= -1e-9) & (p["x"] <= p["length"] * 1e4 * (1 + 1e-6))
+        gate_y = p["y"] <= -p["oxide_thickness"] * 1e4 * (1 - 1e-6)
+        region[np.ix_(gate_y, gate_x)] = 3
         np.testing.assert_array_equal(f["Region"], region)
         silicon = slice(top, top + NYSI)
         carrier = slice(top, top + NYC)

@@ -51,15 +51,18 @@ class Package(unittest.TestCase):
                               capture_output=True, text=True)
         self.assertEqual(proc.stdout, f"kalotra {program_version()}\n")
 
-    def test_missing_numpy_is_one_line(self):
-        # numpy made unimportable; the plot and map commands say what to install.
-        hide = "import sys; sys.modules['numpy'] = None; from kalotra.__main__ import main; sys.exit(main(sys.argv[1:]))"
-        for command in (["plot", "run.csv"], ["map", "run.res"]):
-            with self.subTest(command[0]):
-                proc = subprocess.run([sys.executable, "-c", hide, *command], capture_output=True, text=True)
-                self.assertEqual(proc.returncode, 1)
-                self.assertEqual(len(proc.stderr.splitlines()), 1, proc.stderr)
-                self.assertIn("needs the Python module numpy: install python3-numpy", proc.stderr)
+    def test_missing_module_is_one_line(self):
+        # A module made unimportable; the plot and map commands say what to install.
+        hide = ("import sys; sys.modules[sys.argv[1]] = None; from kalotra.__main__ import main; "
+                "sys.exit(main(sys.argv[2:]))")
+        for module, package in (("numpy", "python3-numpy"), ("matplotlib", "python3-matplotlib")):
+            for command in (["plot", "run.csv"], ["map", "run.res"]):
+                with self.subTest(module=module, command=command[0]):
+                    proc = subprocess.run([sys.executable, "-c", hide, module, *command],
+                                          capture_output=True, text=True)
+                    self.assertEqual(proc.returncode, 1)
+                    self.assertEqual(len(proc.stderr.splitlines()), 1, proc.stderr)
+                    self.assertIn(f"needs the Python module {module}: install {package}", proc.stderr)
 
     @unittest.skipUnless(has_modules("venv", "ensurepip", "setuptools"),
                          "python3-venv and python3-setuptools are needed to install the package")

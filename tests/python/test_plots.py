@@ -15,7 +15,8 @@ from kalotra_run import BINARY, SOURCE, Run, example
 
 try:
     import matplotlib  # noqa: F401
-    from kalotra.plots import map_field, plot_sweep
+    from kalotra.maps import map_field
+    from kalotra.plots import plot_sweep
 except ImportError:  # pragma: no cover
     matplotlib = None
 
@@ -315,7 +316,7 @@ class Plots(unittest.TestCase):
     def test_backend_is_agg_only_without_a_display(self):
         # The backends matplotlib.use is called with, when a plot is drawn.
         probe = ("import matplotlib; calls = []; matplotlib.use = lambda name, **k: calls.append(name); "
-                 "from kalotra.plots import _pyplot; _pyplot(); print(calls)")
+                 "from kalotra.plots import pyplot; pyplot(); print(calls)")
         base = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "MPLBACKEND")}
         cases = [("no display", {}, "['Agg']"), ("an X display", {"DISPLAY": ":0"}, "[]"),
                  ("a Wayland display", {"WAYLAND_DISPLAY": "wayland-0"}, "[]"),
