@@ -4,11 +4,12 @@ after it; reals 64-bit and integers 16-bit little-endian."""
 
 from __future__ import annotations
 
-import os
 import struct
-from typing import Any, Dict, List, Optional, Tuple, Union
+from typing import Any, Dict, List, Optional, Tuple
 
 import numpy as np
+
+from kalotra.tables import PathLike
 
 CARRIER_RECORDS = ("density", "mobility_lateral", "mobility_transversal",
                    "current_lateral", "current_transversal")
@@ -21,7 +22,7 @@ HEAD_RECORDS = 9                # title to potential
 class _Records:
     """The records of a file with their 1-based numbers, for messages naming them."""
 
-    def __init__(self, data: bytes, path: Union[str, os.PathLike]):
+    def __init__(self, data: bytes, path: PathLike) -> None:
         self.path, self.items, pos = path, [], 0
         while pos < len(data):
             where = f"{path}: record {len(self.items) + 1} at byte {pos}"
@@ -48,6 +49,7 @@ class _Records:
 
 
 def _reals(records: _Records, k: int, count: int, what: str) -> np.ndarray:
+    """Record k as `count` reals."""
     return np.frombuffer(records.take(k, 8 * count, what), dtype="<f8").copy()
 
 
@@ -98,7 +100,7 @@ def _group(records: _Records, k: int) -> Tuple[Dict[str, Any], int]:
     return p, tail
 
 
-def read_result(path: Union[str, os.PathLike], model: Optional[str] = None) -> List[Dict[str, Any]]:
+def read_result(path: PathLike, model: Optional[str] = None) -> List[Dict[str, Any]]:
     """Reads STEM.res: a list of bias points, each a dict of the named records.
     Coordinates x, y are in um (y the depth, 0 at the silicon surface); 2-D
     arrays are shaped (NY, NX) for the potential, (NYSI, NX) for the net doping

@@ -44,6 +44,7 @@ struct SimState {
     // response of contact a to contact b, at a + 4 * (b - 1); zero where not computed.
     Vec1<double, 16> CAPMAT{};
     Vec1<bool, 4> CAPCOL{};   // the columns of CAPMAT computed at this bias point
+    Vec1<double, 16> CONDMAT{};  // low-frequency conductances Re Y (S), laid out as CAPMAT
     // Junctions of the current net doping and the rows of the carrier equations (FIXJ).
     double XS = 0.0;          // source-junction position x_s, the lateral subdiffusion (scaled)
     double LXD = 0.0;         // drain-side distance L - x_d of the drain junction (scaled)

@@ -126,6 +126,9 @@ std::vector<CsvColumn> capacitance_columns() {
     for (int k = 0; k < 16; ++k)
         columns.push_back({std::string("C_") + contact[k / 4] + contact[k % 4] + "_F",
                            [k](const PointSummary& p, const BiasSweep&) { return optional_number(p.C[k]); }});
+    for (int k = 0; k < 16; ++k)
+        columns.push_back({std::string("G_") + contact[k / 4] + contact[k % 4] + "_S",
+                           [k](const PointSummary& p, const BiasSweep&) { return optional_number(p.G[k]); }});
     return columns;
 }
 

@@ -33,7 +33,8 @@ struct CsvColumn {
 // The columns of every table, in order; further columns are appended after them.
 std::vector<CsvColumn> bias_point_columns();
 // The 16 columns of the capacitance matrix (F), C_GG_F, C_GS_F, ..., C_BB_F: row
-// contact first, in the order G, S, D, B.
+// contact first, in the order G, S, D, B; then the 16 of the low-frequency
+// conductances (S), G_GG_S ... G_BB_S, in the same order.
 std::vector<CsvColumn> capacitance_columns();
 
 // The table on a stream that the run opened (and closes); the header line is

@@ -64,7 +64,10 @@ void capacitances(PointSummary& p) {
     for (int b = 1; b <= 4; ++b) {
         if (!SIM.CAPCOL(b)) continue;
         for (int a = 1; a <= 4; ++a)
-            if (a != CBULK || !SCL.LSOI) p.C[4 * (a - 1) + (b - 1)] = SCL.I0 * cap(a, b);
+            if (a != CBULK || !SCL.LSOI) {
+                p.C[4 * (a - 1) + (b - 1)] = SCL.I0 * cap(a, b);
+                p.G[4 * (a - 1) + (b - 1)] = SIM.CONDMAT(a + 4 * (b - 1));
+            }
     }
 }
 

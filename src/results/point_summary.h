@@ -21,6 +21,7 @@ struct PointSummary {
     // at 4 (a - 1) + (b - 1); empty where no column b was computed, and the
     // substrate's row and column of a film device.
     std::array<std::optional<double>, 16> C;
+    std::array<std::optional<double>, 16> G;  // low-frequency conductances Re Y (S), laid out as C
     int iterations = 0;                 // coupled iterations of the point, all levels
     int status = 0;                     // stop code, 0 when the point ended normally
     std::string message;                // stop text, empty when status is 0

@@ -228,7 +228,7 @@ const std::vector<Case>& cases() {
              ASSERT_EQ(::mkfifo((d / "fifo").c_str(), 0600), 0);
          },
          "--csv fifo c.deck", 0, {}, {"c.csv"}, {},
-         {{"copy", "status,message,C_GG_F,"}, {"copy", ",C_BB_F\n1,0,2,0.1,0,1-D,"}},
+         {{"copy", "status,message,C_GG_F,"}, {"copy", ",G_BB_S\n1,0,2,0.1,0,1-D,"}},
          "{ cat fifo > copy & } && exec 3>fifo &&", false, {{"copy", "status,message\n"}}},
         {"a field file that is not a regular file is left as it was",
          [](const fs::path& d) {

@@ -13,7 +13,9 @@ from kalotra_run import Run, example, listing_values
 HEADER = ("point,US_V,UG_V,UD_V,UB_V,model,ID_1D_A,ID_2D_A,ID_AVL_A,IS_AVL_A,IB_AVL_A,"
           "ID_HOT_A,IS_HOT_A,IB_HOT_A,VT_V,iterations,status,message")
 CAPACITANCE_HEADER = ("C_GG_F,C_GS_F,C_GD_F,C_GB_F,C_SG_F,C_SS_F,C_SD_F,C_SB_F,"
-                      "C_DG_F,C_DS_F,C_DD_F,C_DB_F,C_BG_F,C_BS_F,C_BD_F,C_BB_F")
+                      "C_DG_F,C_DS_F,C_DD_F,C_DB_F,C_BG_F,C_BS_F,C_BD_F,C_BB_F,"
+                      "G_GG_S,G_GS_S,G_GD_S,G_GB_S,G_SG_S,G_SS_S,G_SD_S,G_SB_S,"
+                      "G_DG_S,G_DS_S,G_DD_S,G_DB_S,G_BG_S,G_BS_S,G_BD_S,G_BB_S")
 
 
 def half_unit(value, digits):
@@ -111,6 +113,7 @@ class TableAgainstReports(unittest.TestCase):
                             where = f"C_{a}{b} of point {k + 1}"
                             if a not in rows or b not in columns:
                                 self.assertTrue(math.isnan(full), where)
+                                self.assertTrue(math.isnan(table[f"G_{a}{b}_S"][k]), where)
                                 if (a, b) in report:
                                     self.assertEqual(report[a, b][k], 0.0, where)
                             elif a != b:

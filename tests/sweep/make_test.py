@@ -42,25 +42,53 @@ class MakeTest(SweepTest):
 
     def test_refused_requests_name_the_fault_and_write_nothing(self):
         # Line 2 is "DEVICE C=N L=" + value + " W=1E-3 T=2E-6": 72 columns with 45 digits, 73 with 46.
-        table = self.dir / "t.csv"
+        tables = {"short row": b"L,UG\n1E-4,1\n2E-4\n",
+                  "new statement": b'L,UG\n1E-4,1\n2E-4,"1\nOP MODEL=AVL"\n',
+                  "empty cell": b"L,UG\n1E-4,1\n2E-4, \n",
+                  "not UTF-8": b"L,UG\n1E-4,1\n2E-4,\xb5\n"}
+        t = {what: self.dir / f"t{k}.csv" for k, what in enumerate(tables)}
+        for what, text in tables.items():
+            t[what].write_bytes(text)
         cases = [
-            ("placeholder without a value", ["--param", "L=1E-4"], "case_0001: line 3: no value for {UG}"),
+            ("placeholder without a value", ["--param", "L=1E-4"],
+             f"case_0001: {self.template} line 3: no value for {{UG}}"),
             ("line beyond column 72", ["--param", f"L={'1' * 45},{'1' * 46}", "--param", "UG=1"],
-             "case_0002: line 2 is 73 columns long, beyond the 72 columns read"),
+             f"case_0002: {self.template} line 2 is 73 columns long, beyond the 72 columns read"),
             ("unknown name", params_with("TOX=1"), "parameter TOX: the template has no placeholder {TOX}"),
             ("name given twice", params_with("L=2"), "parameter L given twice"),
             ("empty value", ["--param", "L=1,,2", "--param", "UG=1"], "--param L=1,,2: empty value"),
             ("no name", ["--param", "=1"], "--param =1: expected NAME=VALUE"),
-            ("both table and params", ["--table", table, "--param", "L=1"], "either --param lists or --table"),
-            ("short table row", ["--table", table], f"{table} line 3: 1 values for 2 columns"),
+            ("both table and params", ["--table", t["short row"], "--param", "L=1"], "either --param lists or --table"),
+            ("short table row", ["--table", t["short row"]], f"{t['short row']} line 3: 1 values for 2 columns"),
+            ("a new statement in a --param value", ["--param", "L=1E-4", "--param", "UG=1,2\nOP MODEL=AVL"],
+             "case_0002 (--param): the value '2\\nOP MODEL=AVL' of UG holds the control character U+000A"),
+            ("a new statement in a table cell", ["--table", t["new statement"]],
+             f"case_0002 ({t['new statement']} line 4): the value '1\\nOP MODEL=AVL' of UG holds the "
+             f"control character U+000A"),
+            ("a tab", ["--param", "L=1E-4", "--param", "UG=1\t2"], "the value '1\\t2' of UG holds the control "
+             "character U+0009"),
+            ("a carriage return", ["--param", "L=1E\r-4", "--param", "UG=1"], "U+000D"),
+            ("not Latin-1", ["--param", "L=1E-4", "--param", "UG=1\u20ac"],
+             "case_0001 (--param): the value '1\u20ac' of UG holds '\u20ac', which is not a Latin-1 character"),
+            ("an empty cell", ["--table", t["empty cell"]],
+             f"case_0002 ({t['empty cell']} line 3): the value '' of UG is empty"),
+            ("a table that is not UTF-8", ["--table", t["not UTF-8"]], f"{t['not UTF-8']} line 3: not UTF-8 text"),
         ]
-        table.write_text("L,UG\n1E-4,1\n2E-4\n")
         for what, args, message in cases:
             with self.subTest(what):
                 status, out, err = call("make", self.template, *args, "--out", self.run_dir)
                 self.assertEqual(status, 2)
                 self.assertIn(message, err)
                 self.assertFalse(self.run_dir.exists())
+
+    def test_a_template_whose_name_starts_with_a_dash(self):
+        template = self.dir / "-dev.deck"
+        template.write_text(self.template.read_text())
+        status, _, err = call("make", template, "--param", "L=1E-4", "--param", "UG=1", "--out", self.run_dir)
+        self.assertEqual(status, 0, err)
+        status, out, err = call("run", self.run_dir, "--kalotra", STAND_IN)
+        self.assertEqual(status, 0, out + err)
+        self.assertTrue((self.run_dir / "case_0001" / "-dev.csv").is_file())
 
     def test_an_existing_sweep_is_not_overwritten(self):
         self.make()

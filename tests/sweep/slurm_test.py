@@ -8,7 +8,7 @@ import sys
 import tempfile
 import unittest
 
-from sweep_fixture import HERE, STAND_IN, SweepTest, call
+from sweep_fixture import AWKWARD, HERE, STAND_IN, SweepTest, call
 
 CLUSTER = HERE / "slurm_cluster.sh"
 
@@ -45,6 +45,19 @@ class SlurmTest(SweepTest):
         self.check_collected()
         status, out, _ = call("run", self.run_dir, "--engine", "slurm", "--wait", "--kalotra", STAND_IN)
         self.assertIn("every case is complete: nothing to submit", out)
+
+    def test_awkward_folder_names_reach_the_cluster_as_they_are(self):
+        self.run_dir = self.dir / AWKWARD / "RUN"
+        self.make("--param", "L=1E-4", "--param", "UG=1,2")
+        status, out, err = call("run", self.run_dir, "--engine", "slurm", "--wait", "--kalotra", STAND_IN,
+                                "--", "--ramp")
+        self.assertEqual(status, 0, out + err)
+        self.assertEqual(self.runs(), ["case_0001", "case_0002"])
+        for case in ("case_0001", "case_0002"):
+            self.assertIn(": ok (", (self.run_dir / case / "slurm.out").read_text())
+            self.assertEqual((self.run_dir / case / "options.txt").read_text(), "--ramp\n")
+        self.assertEqual(sorted(p.name for p in (self.dir / AWKWARD).iterdir()), ["RUN"])
+        self.assertEqual(list(self.dir.rglob("INJECTED")), [])
 
 
 if __name__ == "__main__":

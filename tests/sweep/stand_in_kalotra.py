@@ -3,7 +3,11 @@
 and writes STEM.lis, STEM.ref and STEM.csv the way the program does, with made-up currents.
 
 L below 2E-5 is refused (exit 1, no table); a gate voltage above 3 V stops its point
-(stop code 2, exit 3); SLEEP=s waits s seconds first. Every run appends its folder to $STAND_IN_LOG."""
+(stop code 2, exit 3); SLEEP=s waits s seconds first. Like the program, it locks its listing
+for the whole run and stops at once (exit 2) when another run holds it, and it takes the
+deck as its last argument, options before it. Every run appends its folder to $STAND_IN_LOG,
+followed by "busy" when the listing was locked; the options go to options.txt."""
+import fcntl
 import os
 import signal
 import sys
@@ -24,16 +28,34 @@ def tokens(deck):
     return values
 
 
+def log(line):
+    if "STAND_IN_LOG" in os.environ:
+        with open(os.environ["STAND_IN_LOG"], "a") as f:
+            f.write(line + "\n")
+
+
 def main(argv):
     signal.signal(signal.SIGINT, signal.SIG_DFL)
-    deck = Path(argv[1])
-    if "STAND_IN_LOG" in os.environ:
-        with open(os.environ["STAND_IN_LOG"], "a") as log:
-            log.write(f"{Path.cwd().name}\n")
+    options, deck = argv[1:-1], Path(argv[-1])
+    if argv[-1].startswith("-"):
+        print(f"kalotra: unknown option {argv[-1]}", file=sys.stderr)
+        return 2
+    stem = deck.with_suffix("")
+    listing = open(f"{stem}.lis", "a")
+    try:
+        fcntl.lockf(listing, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    except OSError:
+        log(f"{Path.cwd().name} busy")
+        print(f"kalotra: listing {stem}.lis is being written by another run", file=sys.stderr)
+        return 2
+    log(Path.cwd().name)
+    if options:
+        Path("options.txt").write_text("\n".join(options) + "\n")
     v = tokens(deck)
     time.sleep(float(v.get("SLEEP", "0")))
-    stem = deck.with_suffix("")
-    Path(f"{stem}.lis").write_text("1 listing\n")
+    listing.truncate(0)
+    listing.write("1 listing\n")
+    listing.flush()
     Path(f"{stem}.ref").write_text("1 reference\n")
     if float(v["L"]) < 2e-5:
         print("ERROR(S) ON INPUT FILE", file=sys.stderr)

@@ -23,6 +23,9 @@ STEP DG=1 NG=1
 EN
 """
 PARAMS = ["--param", "L=1E-4,5E-5,1E-5", "--param", "UG=1,2.5"]
+# A folder name that a shell would split, expand or run, with Slurm's pattern character and
+# sbatch's comment sign.
+AWKWARD = "a b'c\"d$(touch INJECTED);e%x%%y#z"
 
 
 def call(*argv):
@@ -67,9 +70,16 @@ class SweepTest(unittest.TestCase):
         status, out, err = call("make", self.template, *(args or PARAMS), "--out", self.run_dir)
         self.assertEqual(status, 0, err)
 
+    def log_lines(self):
+        return self.log.read_text().splitlines() if self.log.exists() else []
+
     def runs(self):
         """The case folders the stand-in ran in, sorted."""
-        return sorted(self.log.read_text().split()) if self.log.exists() else []
+        return sorted(line for line in self.log_lines() if not line.endswith(" busy"))
+
+    def busy(self):
+        """The case folders where the stand-in found its listing held by another run."""
+        return sorted(line.split()[0] for line in self.log_lines() if line.endswith(" busy"))
 
     def check_collected(self):
         """Collects the sweep and compares sweep.csv with the hand-worked rows."""

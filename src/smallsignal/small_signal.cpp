@@ -1,0 +1,84 @@
+// Admittance matrix of the contacts from the linearised device.
+#include "smallsignal/small_signal.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "core/grid_record.h"
+#include "core/scales.h"
+
+SmallSignal::SmallSignal() : scale_(std::fabs(SCL.I0) / SCL.UT) {
+    KeptSlots kept;
+    point_ = load_device_point();
+    lin_ = linearise(point_);
+    // Columns in the natural size of each unknown: U_T for the potential, the
+    // density itself for the carriers.
+    std::vector<double> size(static_cast<std::size_t>(lin_.N), 1.0);
+    const std::size_t nxny = point_.psi.size(), npsi = point_.n.size();
+    for (std::size_t m = 0; m < npsi; ++m) {
+        size[nxny + m] = point_.n[m];
+        size[nxny + npsi + m] = point_.p[m];
+    }
+    lu_ = std::make_unique<SparseLU>(lin_.N, lin_.J, lin_.M, std::move(size));
+}
+
+std::complex<double> SmallSignal::apply(const std::vector<double>& F, const std::vector<std::complex<double>>& x) {
+    std::complex<double> s = 0.0;
+    for (std::size_t k = 0; k < F.size(); ++k)
+        if (F[k] != 0.0) s += F[k] * x[k];
+    return s;
+}
+
+bool SmallSignal::respond(double omega, Columns& x) {
+    if (!lu_->factor(omega)) {
+        failure_ = lu_->failure();
+        return false;
+    }
+    for (int j = 0; j < NCONTACTS; ++j) {
+        const std::vector<double>& b = lin_.b[static_cast<std::size_t>(j)];
+        std::vector<std::complex<double>>& v = x[static_cast<std::size_t>(j)];
+        v.assign(b.size(), 0.0);
+        for (std::size_t k = 0; k < b.size(); ++k) v[k] = -b[k];
+        if (!lu_->solve(v)) {
+            failure_ = lu_->failure();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SmallSignal::low_frequency(ContactMatrix& G, ContactMatrix& DQ) {
+    // x(w) = x0 + jw x1 + O(w^2) with J x0 = -b and J x1 = -M x0; the current
+    // is I(x) + jw Q(x), so Re Y = I(x0) and Im Y / w -> I(x1) + Q(x0).
+    Columns x0;
+    if (!respond(0.0, x0)) return false;
+    for (int j = 0; j < NCONTACTS; ++j) {
+        const std::vector<std::complex<double>>& v = x0[static_cast<std::size_t>(j)];
+        std::vector<std::complex<double>> x1(v.size());
+        for (std::size_t k = 0; k < v.size(); ++k) x1[k] = -lin_.M[k] * v[k];
+        if (!lu_->solve(x1)) {
+            failure_ = lu_->failure();
+            return false;
+        }
+        for (int i = 0; i < NCONTACTS; ++i) {
+            const std::size_t c = static_cast<std::size_t>(i);
+            G[i][j] = scale_ * apply(lin_.current[c], v).real();
+            DQ[i][j] = scale_ * (apply(lin_.current[c], x1) + apply(lin_.charge[c], v)).real();
+        }
+    }
+    return true;
+}
+
+bool SmallSignal::admittance(double f, ComplexContactMatrix& Y) {
+    const double omega = 2.0 * std::numbers::pi * f;
+    Columns x;
+    if (!respond(omega, x)) return false;
+    const std::complex<double> jw(0.0, omega);
+    for (int j = 0; j < NCONTACTS; ++j)
+        for (int i = 0; i < NCONTACTS; ++i) {
+            const std::size_t c = static_cast<std::size_t>(i);
+            const std::vector<std::complex<double>>& v = x[static_cast<std::size_t>(j)];
+            Y[i][j] = scale_ * (apply(lin_.current[c], v) + jw * apply(lin_.charge[c], v));
+        }
+    return true;
+}

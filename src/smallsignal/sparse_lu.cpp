@@ -1,0 +1,115 @@
+// KLU factorisation and solves of the scaled linearised system.
+#include "smallsignal/sparse_lu.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <utility>
+
+#include <klu.h>
+
+struct SparseLU::Klu {
+    klu_common common;
+    klu_symbolic* symbolic = nullptr;
+    klu_numeric* numeric = nullptr;
+};
+
+SparseLU::SparseLU(int N, const std::vector<MatrixEntry>& J, const std::vector<double>& M,
+                   std::vector<double> column_scale)
+    : n_(N), colscale_(std::move(column_scale)), klu_(new Klu) {
+    // Compressed columns, duplicates summed; the diagonal is always present.
+    std::vector<std::map<int, std::pair<double, double>>> cols(static_cast<std::size_t>(N));
+    for (const MatrixEntry& e : J) cols[static_cast<std::size_t>(e.col)][e.row].first += e.value;
+    for (int k = 0; k < N; ++k) cols[static_cast<std::size_t>(k)][k].second += M[static_cast<std::size_t>(k)];
+    colptr_.push_back(0);
+    for (const auto& c : cols) {
+        for (const auto& [row, v] : c) {
+            rowind_.push_back(row);
+            jval_.push_back(v.first);
+            mval_.push_back(v.second);
+        }
+        colptr_.push_back(static_cast<int>(rowind_.size()));
+    }
+    klu_defaults(&klu_->common);
+    klu_->symbolic = klu_analyze(N, colptr_.data(), rowind_.data(), &klu_->common);
+    if (!klu_->symbolic) failure_ = "the sparse analysis failed";
+}
+
+SparseLU::~SparseLU() {
+    release_numeric();
+    if (klu_->symbolic) klu_free_symbolic(&klu_->symbolic, &klu_->common);
+    delete klu_;
+}
+
+void SparseLU::release_numeric() {
+    if (!klu_->numeric) return;
+    if (complex_)
+        klu_z_free_numeric(&klu_->numeric, &klu_->common);
+    else
+        klu_free_numeric(&klu_->numeric, &klu_->common);
+}
+
+bool SparseLU::factor(double omega) {
+    release_numeric();
+    if (!klu_->symbolic) return false;
+    complex_ = omega != 0.0;
+    const std::size_t nnz = rowind_.size();
+    // Row scale: the largest modulus of each row after the column scaling.
+    rowscale_.assign(static_cast<std::size_t>(n_), 0.0);
+    for (int c = 0; c < n_; ++c)
+        for (int q = colptr_[static_cast<std::size_t>(c)]; q < colptr_[static_cast<std::size_t>(c) + 1]; ++q) {
+            const std::size_t e = static_cast<std::size_t>(q);
+            const double a = std::abs(std::complex<double>(jval_[e], omega * mval_[e])) * colscale_[static_cast<std::size_t>(c)];
+            double& r = rowscale_[static_cast<std::size_t>(rowind_[e])];
+            r = std::max(r, a);
+        }
+    for (double& r : rowscale_) r = r > 0.0 ? 1.0 / r : 1.0;
+    work_.assign(complex_ ? 2 * nnz : nnz, 0.0);
+    for (int c = 0; c < n_; ++c)
+        for (int q = colptr_[static_cast<std::size_t>(c)]; q < colptr_[static_cast<std::size_t>(c) + 1]; ++q) {
+            const std::size_t e = static_cast<std::size_t>(q);
+            const double s = colscale_[static_cast<std::size_t>(c)] * rowscale_[static_cast<std::size_t>(rowind_[e])];
+            if (complex_) {
+                work_[2 * e] = s * jval_[e];
+                work_[2 * e + 1] = s * omega * mval_[e];
+            } else {
+                work_[e] = s * jval_[e];
+            }
+        }
+    klu_->numeric = complex_ ? klu_z_factor(colptr_.data(), rowind_.data(), work_.data(), klu_->symbolic, &klu_->common)
+                             : klu_factor(colptr_.data(), rowind_.data(), work_.data(), klu_->symbolic, &klu_->common);
+    if (klu_->numeric) return true;
+    failure_ = klu_->common.status == KLU_SINGULAR ? "the linearised system is singular"
+                                                    : "the sparse factorisation failed";
+    return false;
+}
+
+bool SparseLU::solve(std::vector<std::complex<double>>& x) {
+    const std::size_t N = static_cast<std::size_t>(n_);
+    std::vector<double> b(complex_ ? 2 * N : N);
+    for (std::size_t k = 0; k < N; ++k) {
+        const std::complex<double> v = x[k] * rowscale_[k];
+        if (complex_) {
+            b[2 * k] = v.real();
+            b[2 * k + 1] = v.imag();
+        } else {
+            b[k] = v.real();
+        }
+    }
+    const int ok = complex_ ? klu_z_solve(klu_->symbolic, klu_->numeric, n_, 1, b.data(), &klu_->common)
+                            : klu_solve(klu_->symbolic, klu_->numeric, n_, 1, b.data(), &klu_->common);
+    if (!complex_) {  // a real system solves the real and the imaginary part apart
+        std::vector<double> bi(N);
+        for (std::size_t k = 0; k < N; ++k) bi[k] = x[k].imag() * rowscale_[k];
+        const bool any = std::any_of(bi.begin(), bi.end(), [](double v) { return v != 0.0; });
+        if (any && ok) klu_solve(klu_->symbolic, klu_->numeric, n_, 1, bi.data(), &klu_->common);
+        for (std::size_t k = 0; k < N; ++k) x[k] = std::complex<double>(b[k], any ? bi[k] : 0.0) * colscale_[k];
+    } else {
+        for (std::size_t k = 0; k < N; ++k) x[k] = std::complex<double>(b[2 * k], b[2 * k + 1]) * colscale_[k];
+    }
+    const bool finite = std::all_of(x.begin(), x.end(), [](const std::complex<double>& v) {
+        return std::isfinite(v.real()) && std::isfinite(v.imag());
+    });
+    if (!ok || !finite) failure_ = "the sparse solve gave no finite solution";
+    return ok && finite;
+}
