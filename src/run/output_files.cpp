@@ -183,6 +183,8 @@ bool check_run_files(const RunFiles& f) {
 }
 
 bool open_outputs(RunFiles& f) {
+    // An interruption meanwhile ends the run once all are held and emptied, or after the refusal.
+    const SignalsHeld held;
     for (OutputFile* o : outputs(f))
         if (!take_one(*o)) {
             abandon_outputs(f);
@@ -196,7 +198,6 @@ bool open_outputs(RunFiles& f) {
         o->buf = std::make_unique<DescriptorBuf>(o->fd);
         o->stream = std::make_unique<std::ostream>(o->buf.get());
     }
-    const SignalsHeld held;
     install_interrupt_handlers({f.listing.fd, f.listing.buf->mid_line()},
                                {f.reference.fd, f.reference.buf->mid_line()});
     // The run log first: an earlier run's log that says it is done must not outlast its listing.

@@ -37,15 +37,15 @@ struct RunFiles {
 // regular file, and an output that is the deck, the doping file or another output.
 bool check_run_files(const RunFiles& f);
 
-// Takes the outputs for the run: opens each without emptying it (creating it
-// when it does not exist), locks every regular one exclusively for the whole
-// run, and takes the field directory. A file that another run removed or
-// replaced between the opening and the locking is opened anew; a file this run
-// created is removed again only while this run holds its lock. Once all are
-// held, and with signals held back, the closing line of an interrupted run is
-// armed for the listing and the reference file, then the regular outputs are emptied and the
-// field files of an earlier run of the stem removed: an interruption from then
-// on ends this run's files with its marker, one before leaves every file as it was.
+// Takes the outputs for the run, with signals held back throughout: opens each
+// without emptying it (creating it when it does not exist), locks every regular
+// one exclusively for the whole run, and takes the field directory. A file that
+// another run removed or replaced between the opening and the locking is opened
+// anew; a file this run created is removed again only while this run holds its
+// lock. Once all are held, the closing line of an interrupted run is armed for
+// the listing and the reference file, the regular outputs are emptied and the
+// field files of an earlier run of the stem removed; an interruption while this
+// goes on ends the run after it, with this run's files and their closing line.
 // On failure (one line on standard error, false) it removes what it created and
 // leaves every other file as it was.
 bool open_outputs(RunFiles& f);

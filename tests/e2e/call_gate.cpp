@@ -38,11 +38,6 @@ F next(const char* name) {
     return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
 }
 
-int gated_fcntl(const char* name, int fd, int cmd, va_list ap) {
-    void* arg = va_arg(ap, void*);
-    if (cmd == F_SETLK) gate("fcntl-lock");
-    return next<int (*)(int, int, ...)>(name)(fd, cmd, arg);
-}
 
 }  // namespace
 
@@ -51,18 +46,13 @@ extern "C" {
 int fcntl(int fd, int cmd, ...) {
     va_list ap;
     va_start(ap, cmd);
-    const int r = gated_fcntl("fcntl", fd, cmd, ap);
+    void* arg = va_arg(ap, void*);
     va_end(ap);
-    return r;
+    if (cmd == F_SETLK) gate("fcntl-lock");
+    return next<int (*)(int, int, ...)>("fcntl")(fd, cmd, arg);
 }
 
-int fcntl64(int fd, int cmd, ...) {
-    va_list ap;
-    va_start(ap, cmd);
-    const int r = gated_fcntl("fcntl64", fd, cmd, ap);
-    va_end(ap);
-    return r;
-}
+int fcntl64(int fd, int cmd, ...) __attribute__((alias("fcntl")));
 
 int ftruncate(int fd, off_t length) {
     gate("ftruncate");

@@ -103,8 +103,8 @@ TEST_F(Program, AnInterruptedOrFailedRerunLeavesOneConsistentSet) {
     ASSERT_EQ(run("--vtk v x.deck").status, 0);
     const std::map<std::string, std::string> earlier = files_under(dir);
     const std::string marker = "RUN INTERRUPTED BY SIGNAL SIGTERM\n";
-    // Held before its first lock, the rerun has touched nothing; held at any
-    // emptying of an earlier output, the whole set is the rerun's.
+    // Interrupted before its first lock or at any emptying of an earlier
+    // output, the rerun leaves a whole set of its own.
     const std::pair<const char*, int> moments[] = {
         {"fcntl-lock", 1}, {"ftruncate", 1}, {"ftruncate", 2}, {"ftruncate", 3}, {"ftruncate", 4}};
     for (const auto& [call, n] : moments) {
@@ -124,12 +124,6 @@ TEST_F(Program, AnInterruptedOrFailedRerunLeavesOneConsistentSet) {
         now.erase("stderr.txt");
         now.erase("gate");
         now.erase("gate.waiting");
-        std::map<std::string, std::string> expected = earlier;
-        expected["x.deck"] = kOnePoint;
-        if (n == 1 && call == std::string("fcntl-lock")) {
-            EXPECT_EQ(now, expected) << "an earlier output was changed";
-            continue;
-        }
         for (const char* gone : {"v/x.pvd", "v/x_0001.vtr", "v/x_0002.vtr", "v/x_0003.vtr"})
             EXPECT_EQ(now.count(gone), 0u) << gone << " of the earlier run is left";
         EXPECT_EQ(now["x.lis"], "0\n           " + marker);

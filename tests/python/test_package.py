@@ -64,8 +64,8 @@ class Package(unittest.TestCase):
                     self.assertEqual(len(proc.stderr.splitlines()), 1, proc.stderr)
                     self.assertIn(f"needs the Python module {module}: install {package}", proc.stderr)
 
-    @unittest.skipUnless(has_modules("venv", "ensurepip", "setuptools"),
-                         "python3-venv and python3-setuptools are needed to install the package")
+    @unittest.skipUnless(has_modules("venv", "ensurepip", "setuptools", "wheel"),
+                         "python3-venv, python3-setuptools and python3-wheel are needed to install the package")
     def test_pip_installs_into_a_venv(self):
         work = pathlib.Path(tempfile.mkdtemp(prefix="kalotra-venv-"))
         self.addCleanup(shutil.rmtree, work, ignore_errors=True)

@@ -240,10 +240,16 @@ class Plots(unittest.TestCase):
         for line, case in zip(fig.axes[0].get_lines(), ["case_0001", "case_0002", "case_0003", "case_0004"]):
             np.testing.assert_allclose(line.get_xdata(), [float(r["UG_V"]) for r in rows if r["case"] == case])
 
-    def test_single_point_cannot_be_plotted(self):
+    def test_tables_without_a_curve_are_refused(self):
         run = self.run_deck(example("nmos_2d", result_file=False))
         with self.assertRaisesRegex(ValueError, "neither the drain nor the gate"):
             plot_sweep(run.path(".csv"), run.dir / "iv.svg")
+        # A refused deck leaves the header line alone.
+        header_only = run.dir / "refused.csv"
+        header_only.write_text(run.path(".csv").read_text().splitlines()[0] + "\n")
+        with self.assertRaisesRegex(ValueError, "the table holds no bias point"):
+            plot_sweep(header_only)
+        self.assertFalse((run.dir / "iv.svg").exists())
 
     def test_map_draws_electrodes_surface_and_junctions(self):
         for name, field in (("nmos_avl", "potential"), ("pmos_hot", "hole_density"),
