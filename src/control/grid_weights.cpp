@@ -11,6 +11,7 @@
 #include "core/differentiation.h"
 #include "core/grid_record.h"
 #include "core/params.h"
+#include "core/run_record.h"
 #include "core/scales.h"
 #include "core/sim_state.h"
 #include "core/slot_file.h"
@@ -155,7 +156,7 @@ void generation_rule(Arr1<double> PSI, Arr2<double> a, Arr2<double> w, Arr1<doub
 
 void BWFDOP(Arr1<double> CNET, Arr1<double> WFX, Arr1<double> WFY, Arr1<double> W) {
     const Grid& g = GRD;
-    const double hd = SCL.RG * DOPING_STEP_CM / SCL.L0;
+    const double hd = SCL.RG * DOPING_STEP_CM / SCL.L0 / RUN.refine;  // finer on a refined grid
     assert(CNET.size() >= g.NPSI && W.size() >= g.NPSI);
     Arr2<double> w(W.data(), g.NX, g.NYSI);
     for (int k = 1; k <= g.NPSI; ++k) W(k) = doping_measure(CNET(k), PAR.PR.NB.v);

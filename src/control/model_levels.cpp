@@ -141,8 +141,8 @@ void write_grid_summary() {
 }
 
 void compute_grid_doping() {
-    const int second_vector = std::max<int>(MAXLINES, GRD.NX);
-    const int two_d = MAXLINES * MAXLINES;
+    const int second_vector = std::max<int>(UNREFINED_LINES, GRD.NX);
+    const int two_d = UNREFINED_LINES * UNREFINED_LINES;  // a block of the doping file
     DopingSections d = doping_sections();
     CONCNT(d.donors, d.acceptors, d.low_scratch.head(second_vector),
            d.low_scratch.from(second_vector + 1).head(GRD.NXNY), d.high_scratch.head(two_d),

@@ -34,9 +34,10 @@ namespace {
 // Grid weights from the net doping and the adaption of the grid to them; true
 // when the grid was left unchanged.
 bool grid_accepted_for_doping() {
+    const int room = grid_line_capacity() - 1;  // intervals the adaption may make
     DopingSections d = doping_sections();
-    Arr1<double> WFX = d.high_scratch.head(MAXLINES - 1);
-    Arr1<double> WFY = d.high_scratch.from(MAXLINES).head(MAXLINES - 1);
+    Arr1<double> WFX = d.high_scratch.head(room);
+    Arr1<double> WFY = d.high_scratch.from(room + 1).head(room);
     BWFDOP(d.net_doping, WFX, WFY, d.weights);
     bool done = false;
     CHECK(WFX, WFY, done);

@@ -3,7 +3,13 @@
 
 #include "core/arrays.h"
 
-constexpr int MAXLINES = 66;  // grid lines per direction at most
+constexpr int UNREFINED_LINES = 66;  // grid lines per direction at most without --refine
+// Grid lines per direction at most, of a grid refined with --refine: 181 x 181
+// nodes is the largest square grid whose node counts fit in 16 bits.
+constexpr int MAXLINES = 181;
+// Largest factor of --refine: the grids of the usual devices refined four
+// times hold up to about 150 lines per direction.
+constexpr int MAXREFINE = 4;
 
 struct Grid {
     short NX = 0, NY = 0;            // numbers of lines

@@ -39,6 +39,7 @@ struct RunRecord {
     int bias_points = 0;       // bias points computed
     std::vector<StoppedPoint> stopped;         // those that stopped, in order
     bool ramp = false;         // stopped bias points are solved again by continuation
+    short refine = 1;          // --refine: the adapted grid's spacings shrink about this many times
     bool continuable = false;  // a point stopped where a continuation may solve it
 };
 extern RunRecord& RUN;

@@ -3,10 +3,11 @@
 #pragma once
 
 #include "core/arrays.h"
+#include "core/grid_record.h"
 #include "core/solution.h"
 
-constexpr int WORKSIZE = 43560;   // ten sections of the largest grid, 66 x 66
 constexpr int NSECTIONS = 10;
+constexpr int WORKSIZE = NSECTIONS * MAXLINES * MAXLINES;  // ten sections of the largest grid, 181 x 181
 
 extern double (&WORK)[WORKSIZE];
 extern Vec1<int, NSECTIONS>& IPTR;   // 1-based start of each section in WORK

@@ -30,14 +30,23 @@ struct ExportState {
 };
 std::unique_ptr<ExportState> state;
 
-// The table anew with the capacitance columns appended, once the deck has
-// switched the capacitance report on (the deck is read after the table is
-// created, and before its header line is written).
-void add_capacitance_columns() {
+// The columns of the table: the fixed ones, then the capacitance matrix when
+// the deck switches its report on, then the grid size when asked for.
+std::vector<CsvColumn> table_columns(bool capacitance) {
     std::vector<CsvColumn> columns = bias_point_columns();
-    for (CsvColumn& c : capacitance_columns()) columns.push_back(std::move(c));
+    if (capacitance)
+        for (CsvColumn& c : capacitance_columns()) columns.push_back(std::move(c));
+    if (state->settings.grid_size)
+        for (CsvColumn& c : grid_size_columns()) columns.push_back(std::move(c));
+    return columns;
+}
+
+// The table anew with the capacitance columns, once the deck has switched the
+// capacitance report on (the deck is read after the table is created, and
+// before its header line is written).
+void add_capacitance_columns() {
     state->table = std::make_unique<CsvTable>(*state->settings.table, state->settings.table_path,
-                                              std::move(columns));
+                                              table_columns(true));
 }
 
 void point_begins() {
@@ -74,11 +83,10 @@ void point_ends() {
 }  // namespace
 
 void start_exports(const ExportSettings& settings) {
-    auto s = std::make_unique<ExportState>();
-    s->settings = settings;
+    state = std::make_unique<ExportState>();
+    state->settings = settings;
     if (settings.table)
-        s->table = std::make_unique<CsvTable>(*settings.table, settings.table_path, bias_point_columns());
-    state = std::move(s);
+        state->table = std::make_unique<CsvTable>(*settings.table, settings.table_path, table_columns(false));
     set_bias_point_observer({point_begins, point_ends});
 }
 

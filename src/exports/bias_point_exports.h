@@ -14,6 +14,7 @@ struct ExportSettings {
     std::optional<std::filesystem::path> field_dir;   // directory of the field files
     std::string stem;                                 // name stem of the field files
     bool progress = false;                            // a console line per bias point
+    bool grid_size = false;                           // the table's columns of the grid size
 };
 
 // Hooks the writers onto the bias loop (the field directory exists). A failed

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/descriptor_buf.h"
+#include "core/grid_record.h"
 #include "core/params.h"
 #include "core/scales.h"
 #include "exports/number_text.h"
@@ -118,6 +119,11 @@ std::vector<CsvColumn> bias_point_columns() {
         {"status", [](const P& p, const B&) { return std::to_string(p.status); }},
         {"message", [](const P& p, const B&) { return quoted(p.message); }},
     };
+}
+
+std::vector<CsvColumn> grid_size_columns() {
+    return {{"grid_NX", [](const PointSummary&, const BiasSweep&) { return std::to_string(GRD.NX); }},
+            {"grid_NY", [](const PointSummary&, const BiasSweep&) { return std::to_string(GRD.NY); }}};
 }
 
 std::vector<CsvColumn> capacitance_columns() {

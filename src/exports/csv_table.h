@@ -32,6 +32,8 @@ struct CsvColumn {
 
 // The columns of every table, in order; further columns are appended after them.
 std::vector<CsvColumn> bias_point_columns();
+// The lines of the point's grid per direction, grid_NX and grid_NY.
+std::vector<CsvColumn> grid_size_columns();
 // The 16 columns of the capacitance matrix (F), C_GG_F, C_GS_F, ..., C_BB_F: row
 // contact first, in the order G, S, D, B; then the 16 of the low-frequency
 // conductances (S), G_GG_S ... G_BB_S, in the same order.

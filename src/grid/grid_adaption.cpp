@@ -10,6 +10,7 @@
 #include "core/channels.h"
 #include "core/grid_record.h"
 #include "core/params.h"
+#include "core/run_record.h"
 #include "core/scales.h"
 #include "core/sp.h"
 #include "grid/grid_generation.h"
@@ -65,11 +66,12 @@ double split_fraction(const Lines& g, short m, double R) {
 }
 
 // Splits the coarsest intervals in the golden ratio and grades the spacings
-// next to each split, until no weight exceeds 1, ten lines have been added or
-// the capacity is reached.
+// next to each split, until no weight exceeds 1, ten lines (times the factor
+// of --refine) have been added or the capacity is reached.
 void refine(Lines& g, double ha, short nmax, double R) {
+    const short split_limit = static_cast<short>(SPLIT_LIMIT * RUN.refine);
     short inserted = 0;
-    while (inserted < SPLIT_LIMIT && g.N < nmax && g.N >= 2) {
+    while (inserted < split_limit && g.N < nmax && g.N >= 2) {
         const short m = coarsest_interval(g);
         if (!(g.W(m) > 1)) return;
         if (g.H(m) <= ha) {  // too small to split: taken as fine
@@ -161,6 +163,13 @@ struct AdaptionLog {
     }
 };
 
+// Multiplies the n interval weights by the factor K of --refine, so that the
+// adaption splits intervals until they are about K times finer than without it.
+void scale_weights(Arr1<double> W, int n) {
+    if (RUN.refine == 1) return;
+    for (int i = 1; i <= n; ++i) W(i) *= RUN.refine;
+}
+
 // True when the n lines X are the lines `before` of count n_before.
 bool same_lines(const Vec1<double, MAXLINES>& before, short n_before,
                 const Vec1<double, MAXLINES>& X, short n) {
@@ -185,8 +194,11 @@ void CHECK(Arr1<double> WFX, Arr1<double> WFY, bool& DONE) {
     const double R = SCL.RG, ha = R * ADAPTION_STEP_CM / SCL.L0;
     const double wS = depletion_width(PAR.BI.US.v), wD = depletion_width(PAR.BI.UD.v);
     const double d1 = SCL.D1, d2 = SCL.D2;
+    const short capacity = grid_line_capacity();
     AdaptionLog log;
     DONE = true;
+    scale_weights(WFX, g.NX - 1);
+    scale_weights(WFY, g.NY - 1);
 
     // Lateral: the depletion regions of source and drain, or twice the junction
     // depth, beyond the contact edges.
@@ -198,7 +210,7 @@ void CHECK(Arr1<double> WFX, Arr1<double> WFY, bool& DONE) {
     if (hi > g.X(g.NX)) log.boundary("X", g.NX + 1, hi);
     const Vec1<double, MAXLINES> x_before = g.X;
     const short nx_before = g.NX;
-    CHECKZ(g.X.view(), g.HX.view(), lo, hi, ha, WFX, g.NX, MAXLINES, R);
+    CHECKZ(g.X.view(), g.HX.view(), lo, hi, ha, WFX, g.NX, capacity, R);
     if (!same_lines(x_before, nx_before, g.X, g.NX)) DONE = false;
 
     // Vertical: the whole film, or the depletion regions below the junctions.
@@ -211,6 +223,6 @@ void CHECK(Arr1<double> WFX, Arr1<double> WFY, bool& DONE) {
     log.close();
     const Vec1<double, MAXLINES> y_before = g.Y;
     const short ny_before = g.NY;
-    CHECKZ(g.Y.view(), g.HY.view(), lo, hi, ha, WFY, g.NY, MAXLINES, R);
+    CHECKZ(g.Y.view(), g.HY.view(), lo, hi, ha, WFY, g.NY, capacity, R);
     if (!same_lines(y_before, ny_before, g.Y, g.NY)) DONE = false;
 }

@@ -10,6 +10,7 @@
 #include "core/fatal_stop.h"
 #include "core/grid_record.h"
 #include "core/params.h"
+#include "core/run_record.h"
 #include "core/scales.h"
 #include "core/sp.h"
 
@@ -27,7 +28,7 @@ void set_x_lines(std::initializer_list<double> lines) {
 
 // Fills the end intervals of the x lines i1..i2 with steps of a sixth of their range.
 void divide_x(short i1, short i2) {
-    GRIDF(i1, i2, CHANNEL_PARTS, SCL.RG, GRD.NX, MAXLINES, GRD.X.view());
+    GRIDF(i1, i2, CHANNEL_PARTS, SCL.RG, GRD.NX, UNREFINED_LINES, GRD.X.view());
 }
 
 // A localised interface charge is there when its centre was given, or lies
@@ -101,7 +102,7 @@ void grid_x_lines(double hmin) {
 
 // Appends a y line; more lines than the capacity cannot be held.
 void put_y_line(double y) {
-    if (GRD.NY == MAXLINES) ABTKAL(FATAL_INTERNAL);
+    if (GRD.NY == UNREFINED_LINES) ABTKAL(FATAL_INTERNAL);
     GRD.Y(++GRD.NY) = y;
 }
 
@@ -150,6 +151,23 @@ void grid_y_lines(double hmin) {
 // Spacings H(i) = X(i+1) - X(i) of n lines.
 void set_spacings(const Vec1<double, MAXLINES>& X, Vec1<double, MAXLINES>& H, short n) {
     for (int i = 1; i <= n - 1; ++i) H(i) = X(i + 1) - X(i);
+}
+
+// Cuts every interval of the n lines X (spacings H) into K equal parts, for a
+// grid refined K times, or into as many as the capacity holds; the lines of
+// the unrefined grid stay lines.
+void subdivide(Vec1<double, MAXLINES>& X, Vec1<double, MAXLINES>& H, short& n, short K) {
+    const int k = std::min<int>(K, (MAXLINES - 1) / std::max(1, n - 1));
+    if (k <= 1) return;
+    const Vec1<double, MAXLINES> coarse = X;
+    const short coarse_n = n;
+    n = 1;
+    for (int i = 1; i <= coarse_n - 1; ++i) {
+        for (int part = 1; part < k; ++part)
+            X(++n) = coarse(i) + (coarse(i + 1) - coarse(i)) * part / k;
+        X(++n) = coarse(i + 1);
+    }
+    set_spacings(X, H, n);
 }
 
 // Inserts a line into interval k of the lines X at the fraction theta of its
@@ -220,12 +238,16 @@ void GRIDC(Arr1<double> X, Arr1<double> H, double hmin, short& n, short nmax, do
     }
 }
 
+short grid_line_capacity() { return static_cast<short>(std::min(UNREFINED_LINES * RUN.refine, MAXLINES)); }
+
 void GRID() {
     const double hmin = SCL.RG * MIN_SPACING_CM / SCL.L0;
     grid_x_lines(hmin);
     set_spacings(GRD.X, GRD.HX, GRD.NX);
-    GRIDC(GRD.X.view(), GRD.HX.view(), hmin, GRD.NX, MAXLINES, SCL.RG);
+    GRIDC(GRD.X.view(), GRD.HX.view(), hmin, GRD.NX, UNREFINED_LINES, SCL.RG);
+    subdivide(GRD.X, GRD.HX, GRD.NX, RUN.refine);
     grid_y_lines(hmin);
     set_spacings(GRD.Y, GRD.HY, GRD.NY);
-    GRIDC(GRD.Y.view(), GRD.HY.view(), hmin, GRD.NY, MAXLINES, SCL.RG);
+    GRIDC(GRD.Y.view(), GRD.HY.view(), hmin, GRD.NY, UNREFINED_LINES, SCL.RG);
+    subdivide(GRD.Y, GRD.HY, GRD.NY, RUN.refine);
 }

@@ -10,9 +10,14 @@ double grid_source_extent();
 // the drain contact starts at x = L + b.
 double grid_drain_extent();
 
+// Lines per direction that the grid of this run may hold: 66 times the
+// factor of --refine, at most MAXLINES.
+short grid_line_capacity();
+
 // Builds the initial x and y lines from the device geometry: key lines,
 // lines around a localised interface charge, the equal division of the
-// channel, the graded oxide and silicon lines, then the ratio rule.
+// channel, the graded oxide and silicon lines, then the ratio rule; with
+// --refine K every interval is then cut into K equal parts.
 void GRID();
 // Opens m empty slots in front of position p of the n sorted values X;
 // n grows by m, and when it then exceeds nmax nothing is moved.

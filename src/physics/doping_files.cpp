@@ -232,7 +232,7 @@ void DOP2DR(Arr1<double> V, Arr1<double> GX, Arr1<double> GY, Arr1<double> FX, A
         next_record(FATAL_DOPING_SHORT);
         MX = take_int();
         MY = take_int();
-        if (MX < 10 || MX > MAXLINES || MY < 10 || MY > MAXLINES) ABTKAL(FATAL_DOPING_FORMAT);
+        if (MX < 10 || MX > UNREFINED_LINES || MY < 10 || MY > UNREFINED_LINES) ABTKAL(FATAL_DOPING_FORMAT);
         read_axis(FX, MX, D);
         for (int i = 1; i <= MX; ++i) FX(i) = D * FX(i) / SCL.L0;
         read_axis(FY, MY, 1);

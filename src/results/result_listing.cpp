@@ -72,6 +72,9 @@ void device_quantity_lines() {
     line(kMicronLine, "SUBDIFFUSION", SIM.XS * um, "(MICRON)");
     line(kExponentLine, "DEBEYE LENGTH", um / std::sqrt(ni), "(MICRON)");
     line(kExponentLine, "INTRINSIC NUMBER", SCL.C0 * ni, "(CM**-3)");
+    if (RUN.refine > 1)
+        write_records(CH_LISTING, "(20X,'GRID LINES',T41,'= ',I4,' *',I4,3X,'(REFINED',I2,' TIMES)')",
+                      {GRD.NX, GRD.NY, RUN.refine});
 }
 
 // One block of per-carrier maxima (1 electrons, 2 holes), present when the

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 
 #include "core/channels.h"
 #include "core/fatal_stop.h"
+#include "core/grid_record.h"
 #include "core/run_outcome.h"
 #include "core/run_record.h"
 #include "core/scratch.h"
@@ -55,6 +57,8 @@ constexpr const char* kUsage =
     "                   default when standard error is a terminal)\n"
     "  --quiet          print nothing but errors\n"
     "  --ramp           solve a bias point that stops again by continuation\n"
+    "  --refine K       refine the adapted grid K times in each direction (1 to 4;\n"
+    "                   the table gets the columns grid_NX and grid_NY)\n"
     "  -h, --help       print this help and exit\n"
     "  --version        print the version and exit\n";
 
@@ -64,6 +68,7 @@ struct Invocation {
     std::optional<fs::path> out_dir;    // the directory of -o
     bool progress = false, quiet = false;
     bool ramp = false;  // continuation of stopped bias points
+    std::optional<short> refine;  // --refine K: the grid's spacings shrink about K times
 };
 
 struct UsageError : std::runtime_error {
@@ -76,10 +81,22 @@ std::string option_value(const std::vector<std::string>& args, std::size_t& k) {
     return args[++k];
 }
 
+// The factor of --refine: an integer from 1 to MAXREFINE.
+short refine_factor(const std::string& text) {
+    short k = 0;
+    const auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), k);
+    if (failed != std::errc() || end != text.data() + text.size() || k < 1 || k > MAXREFINE)
+        throw UsageError("--refine takes an integer from 1 to " + std::to_string(MAXREFINE) +
+                         " (a refined grid holds at most " + std::to_string(MAXLINES) +
+                         " lines per direction), not '" + text + "'");
+    return k;
+}
+
 // Interprets the command line; returns nothing when the program has only to print help or version.
 std::optional<Invocation> parse_command_line(const std::vector<std::string>& args) {
     std::optional<fs::path> deck, out_dir, listing, reference, result, doping, table, field_dir;
     bool no_table = false, progress = false, quiet = false, ramp = false;
+    std::optional<short> refine;
     for (std::size_t k = 0; k < args.size(); ++k) {
         const std::string& a = args[k];
         if (a == "-h" || a == "--help") {
@@ -101,6 +118,7 @@ std::optional<Invocation> parse_command_line(const std::vector<std::string>& arg
         else if (a == "--progress") progress = true;
         else if (a == "--quiet") quiet = true;
         else if (a == "--ramp") ramp = true;
+        else if (a == "--refine") refine = refine_factor(option_value(args, k));
         else if (a.size() > 1 && a[0] == '-') throw UsageError("unknown option " + a);
         else if (deck) throw UsageError("more than one deck given: " + a);
         else deck = a;
@@ -153,6 +171,7 @@ std::optional<Invocation> parse_command_line(const std::vector<std::string>& arg
     run.quiet = quiet;
     run.progress = !quiet && (progress || isatty(STDERR_FILENO));
     run.ramp = ramp;
+    run.refine = refine;
     return run;
 }
 
@@ -249,9 +268,11 @@ int run(Invocation& r) {
     if (!prepare_outputs(r)) return 2;
     std::optional<fs::path> field_dir;
     if (!f.fields.dir.empty()) field_dir = f.fields.dir;
-    start_exports({f.table.stream.get(), f.table.path, field_dir, f.fields.stem, r.progress});
+    start_exports({f.table.stream.get(), f.table.path, field_dir, f.fields.stem, r.progress,
+                   r.refine.has_value()});
     bind_run_channels(&f, &deck);
     RUN.ramp = r.ramp;
+    RUN.refine = r.refine.value_or(1);
     int status = run_phases(f);
     bind_run_channels(nullptr, nullptr);
     if (!close_outputs(f, RUN.result_groups > 0)) return 1;

@@ -20,12 +20,12 @@ class WorkArea : public support::GuardedTest {};
 
 }  // namespace
 
-// The largest grid, 66 x 66, fills the work area exactly.
+// The largest grid, 181 x 181 (a refined one), fills the work area exactly.
 TEST_F(WorkArea, LargestGridFillsWorkExactly) {
-    set_grid(66, 66);
+    set_grid(181, 181);
     EXPECT_EQ(IPTR(1), 1);
-    EXPECT_EQ(IPTR(10) + 4356 - 1, WORKSIZE);
-    EXPECT_EQ(WORKSIZE, 43560);
+    EXPECT_EQ(IPTR(10) + 32761 - 1, WORKSIZE);
+    EXPECT_EQ(WORKSIZE, 327610);
     const Arr1<double> last = work_section(10);
     EXPECT_EQ(last.data() + last.size(), WORK + WORKSIZE);
 }

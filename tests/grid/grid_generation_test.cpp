@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "core/fatal_stop.h"
+#include "core/grid_record.h"
+#include "core/run_record.h"
 #include "grid/grid_generation.h"
 #include "grid/grid_test_device.h"
 #include "support/globals_guard.h"
@@ -326,10 +328,10 @@ TEST_F(GridCapacity, ExtremeGeometries) {
         PAR.IN.XI.v = c.xc > -1 ? c.xc / L0 : c.xc;
         PAR.IN.SI.v = c.wc / L0;
         GRID();
-        ASSERT_LE(GRD.NX, MAXLINES) << c.what;
-        ASSERT_LE(GRD.NY, MAXLINES) << c.what;
+        ASSERT_LE(GRD.NX, UNREFINED_LINES) << c.what;
+        ASSERT_LE(GRD.NY, UNREFINED_LINES) << c.what;
         if (c.y_full) {
-            EXPECT_EQ(GRD.NY, MAXLINES) << c.what;
+            EXPECT_EQ(GRD.NY, UNREFINED_LINES) << c.what;
         }
         const double l = PAR.DE.L.v, s = PAR.DE.S.v, t = PAR.DE.T.v;
         for (double x : {-s, 0.0, l, l + s}) EXPECT_NE(line_index(GRD.X, GRD.NX, x), 0) << c.what << " x " << x;
@@ -339,8 +341,8 @@ TEST_F(GridCapacity, ExtremeGeometries) {
         }
         expect_lines_consistent(GRD.X, GRD.HX, GRD.NX, c.what);
         expect_lines_consistent(GRD.Y, GRD.HY, GRD.NY, c.what);
-        if (GRD.NX < MAXLINES) expect_ratio_rule(GRD.HX, GRD.NX, HMIN, c.what);
-        if (GRD.NY < MAXLINES) expect_ratio_rule(GRD.HY, GRD.NY, HMIN, c.what);
+        if (GRD.NX < UNREFINED_LINES) expect_ratio_rule(GRD.HX, GRD.NX, HMIN, c.what);
+        if (GRD.NY < UNREFINED_LINES) expect_ratio_rule(GRD.HY, GRD.NY, HMIN, c.what);
     }
 }
 
@@ -356,5 +358,36 @@ TEST_F(GridCapacity, TooManyDepthLinesEndTheRun) {
         FAIL() << "no fatal stop";
     } catch (const FatalStop& stop) {
         EXPECT_EQ(stop.code, 0);
+    }
+}
+
+// A grid refined K times cuts every interval of the unrefined grid into K
+// equal parts, so every line of the unrefined grid stays a line; a direction
+// that would exceed the capacity of a refined grid is cut into fewer parts.
+TEST_F(GridCapacity, RefinedGridCutsEveryIntervalIntoEqualParts) {
+    set_device();
+    GRID();
+    const Grid coarse = GRD;
+    for (short k : {2, 3, 4}) {
+        RUN.refine = k;
+        GRID();
+        const auto expect_cut = [k](const Vec1<double, MAXLINES>& fine, short n,
+                                    const Vec1<double, MAXLINES>& lines, short coarse_n, const char* d) {
+            const int parts = std::min<int>(k, (MAXLINES - 1) / (coarse_n - 1));
+            ASSERT_EQ(n, (coarse_n - 1) * parts + 1) << d << " K=" << k;
+            for (int i = 1; i <= coarse_n - 1; ++i) {
+                EXPECT_EQ(fine(1 + (i - 1) * parts), lines(i)) << d << " line " << i;
+                for (int p = 1; p <= parts; ++p) {
+                    const double h = fine(1 + (i - 1) * parts + p) - fine((i - 1) * parts + p);
+                    EXPECT_NEAR(h, (lines(i + 1) - lines(i)) / parts, 1e-12 * (lines(i + 1) - lines(i)))
+                        << d << " interval " << i << " part " << p;
+                }
+            }
+        };
+        expect_cut(GRD.X, GRD.NX, coarse.X, coarse.NX, "x");
+        expect_cut(GRD.Y, GRD.NY, coarse.Y, coarse.NY, "y");
+        expect_lines_consistent(GRD.X, GRD.HX, GRD.NX, "refined x");
+        expect_lines_consistent(GRD.Y, GRD.HY, GRD.NY, "refined y");
+        EXPECT_EQ(grid_line_capacity(), std::min(66 * k, MAXLINES));
     }
 }
