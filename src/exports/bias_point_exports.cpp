@@ -10,6 +10,7 @@
 #include "control/simulation_phase.h"
 #include "core/params.h"
 #include "core/sim_state.h"
+#include "exports/ac_table.h"
 #include "exports/csv_table.h"
 #include "exports/field_files.h"
 #include "exports/node_fields.h"
@@ -24,6 +25,7 @@ namespace {
 struct ExportState {
     ExportSettings settings;
     std::unique_ptr<CsvTable> table;
+    std::unique_ptr<AcTable> ac;
     std::vector<CollectionEntry> collection;
     int points = 0;
     std::chrono::steady_clock::time_point started;
@@ -36,6 +38,7 @@ std::vector<CsvColumn> table_columns(bool capacitance) {
     std::vector<CsvColumn> columns = bias_point_columns();
     if (capacitance)
         for (CsvColumn& c : capacitance_columns()) columns.push_back(std::move(c));
+    if (state->ac) columns.push_back(transit_frequency_column());
     if (state->settings.grid_size)
         for (CsvColumn& c : grid_size_columns()) columns.push_back(std::move(c));
     return columns;
@@ -69,6 +72,7 @@ void write_fields(const PointSummary& p) {
 void point_ends() {
     PointSummary p = point_summary();
     p.point = ++state->points;
+    if (state->ac) p.FT = state->ac->write_point(p);
     if (state->table) state->table->write_row(p);
     if (state->settings.field_dir && SIM.IERR == StopCode::None) write_fields(p);
     if (state->settings.progress) {
@@ -85,6 +89,8 @@ void point_ends() {
 void start_exports(const ExportSettings& settings) {
     state = std::make_unique<ExportState>();
     state->settings = settings;
+    if (settings.ac_table)
+        state->ac = std::make_unique<AcTable>(*settings.ac_table, settings.ac_table_path, settings.ac_frequencies);
     if (settings.table)
         state->table = std::make_unique<CsvTable>(*settings.table, settings.table_path, table_columns(false));
     set_bias_point_observer({point_begins, point_ends});
@@ -94,4 +100,5 @@ void stop_exports() {
     set_bias_point_observer({});
     const std::unique_ptr<ExportState> ended = std::move(state);
     if (ended && ended->table) ended->table->finish();
+    if (ended && ended->ac) ended->ac->finish();
 }

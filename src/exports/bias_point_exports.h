@@ -7,6 +7,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 struct ExportSettings {
     std::ostream* table = nullptr;                    // CSV table of the bias points, opened by the run
@@ -15,6 +16,9 @@ struct ExportSettings {
     std::string stem;                                 // name stem of the field files
     bool progress = false;                            // a console line per bias point
     bool grid_size = false;                           // the table's columns of the grid size
+    std::ostream* ac_table = nullptr;                 // admittance table of --ac, opened by the run
+    std::filesystem::path ac_table_path;              // its name, for messages
+    std::vector<double> ac_frequencies;               // the frequencies of --ac (Hz)
 };
 
 // Hooks the writers onto the bias loop (the field directory exists). A failed

@@ -138,6 +138,10 @@ std::vector<CsvColumn> capacitance_columns() {
     return columns;
 }
 
+CsvColumn transit_frequency_column() {
+    return {"FT_Hz", [](const PointSummary& p, const BiasSweep&) { return optional_number(p.FT); }};
+}
+
 CsvTable::CsvTable(std::ostream& out, std::filesystem::path path, std::vector<CsvColumn> columns)
     : out_(out), path_(std::move(path)), columns_(std::move(columns)) {}
 

@@ -38,6 +38,9 @@ std::vector<CsvColumn> grid_size_columns();
 // contact first, in the order G, S, D, B; then the 16 of the low-frequency
 // conductances (S), G_GG_S ... G_BB_S, in the same order.
 std::vector<CsvColumn> capacitance_columns();
+// The column FT_Hz of --ac: the transit frequency (Hz), empty when it is not
+// within the frequencies.
+CsvColumn transit_frequency_column();
 
 // The table on a stream that the run opened (and closes); the header line is
 // written with the first row, or by finish() when there is none.

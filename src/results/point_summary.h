@@ -22,6 +22,7 @@ struct PointSummary {
     // substrate's row and column of a film device.
     std::array<std::optional<double>, 16> C;
     std::array<std::optional<double>, 16> G;  // low-frequency conductances Re Y (S), laid out as C
+    std::optional<double> FT;           // transit frequency of --ac (Hz), when within its frequencies
     int iterations = 0;                 // coupled iterations of the point, all levels
     int status = 0;                     // stop code, 0 when the point ended normally
     std::string message;                // stop text, empty when status is 0

@@ -24,6 +24,7 @@
 #include "core/run_outcome.h"
 #include "core/run_record.h"
 #include "core/scratch.h"
+#include "exports/ac_table.h"
 #include "exports/bias_point_exports.h"
 #include "run/interrupt.h"
 #include "run/output_files.h"
@@ -59,6 +60,9 @@ constexpr const char* kUsage =
     "  --ramp           solve a bias point that stops again by continuation\n"
     "  --refine K       refine the adapted grid K times in each direction (1 to 4;\n"
     "                   the table gets the columns grid_NX and grid_NY)\n"
+    "  --ac SPEC        small-signal admittance of every converged bias point at the\n"
+    "                   frequencies SPEC (F1:F2:N, N per decade from F1 to F2 Hz, or\n"
+    "                   a comma list) into STEM_ac.csv, and FT_Hz in the table\n"
     "  -h, --help       print this help and exit\n"
     "  --version        print the version and exit\n";
 
@@ -69,6 +73,7 @@ struct Invocation {
     bool progress = false, quiet = false;
     bool ramp = false;  // continuation of stopped bias points
     std::optional<short> refine;  // --refine K: the grid's spacings shrink about K times
+    std::vector<double> ac_frequencies;  // --ac: the frequencies of the admittance table
 };
 
 struct UsageError : std::runtime_error {
@@ -97,6 +102,7 @@ std::optional<Invocation> parse_command_line(const std::vector<std::string>& arg
     std::optional<fs::path> deck, out_dir, listing, reference, result, doping, table, field_dir;
     bool no_table = false, progress = false, quiet = false, ramp = false;
     std::optional<short> refine;
+    std::optional<std::vector<double>> ac;
     for (std::size_t k = 0; k < args.size(); ++k) {
         const std::string& a = args[k];
         if (a == "-h" || a == "--help") {
@@ -119,6 +125,11 @@ std::optional<Invocation> parse_command_line(const std::vector<std::string>& arg
         else if (a == "--quiet") quiet = true;
         else if (a == "--ramp") ramp = true;
         else if (a == "--refine") refine = refine_factor(option_value(args, k));
+        else if (a == "--ac") {
+            std::string why;
+            ac = ac_frequencies(option_value(args, k), why);
+            if (!ac) throw UsageError("option --ac: " + why);
+        }
         else if (a.size() > 1 && a[0] == '-') throw UsageError("unknown option " + a);
         else if (deck) throw UsageError("more than one deck given: " + a);
         else deck = a;
@@ -140,6 +151,7 @@ std::optional<Invocation> parse_command_line(const std::vector<std::string>& arg
         f.result.path = named(dir, ".res");
         f.doping = named(deck->parent_path(), ".dop");
         f.table.path = named(dir, ".csv");
+        if (ac) f.ac_table.path = named(dir, "_ac.csv");
         f.fields.stem = stem.string();
     } else {
         const fs::path dir = out_dir ? *out_dir : fs::path();
@@ -148,12 +160,16 @@ std::optional<Invocation> parse_command_line(const std::vector<std::string>& arg
         f.reference.path = dir / "fort.17";
         f.result.path = dir / "fort.2";
         f.doping = "fort.20";
+        if (ac) f.ac_table.path = dir / "fort_ac.csv";
         f.fields.stem = "fort";
     }
     f.listing.role = "listing";
     f.reference.role = "reference file";
     f.result.role = "result file";
     f.table.role = "table";
+    f.ac_table.role = "AC table";
+    f.ac_table.placed_by_default = !out_dir;
+    if (ac) run.ac_frequencies = *ac;
     for (auto [file, named] : {std::pair{&f.listing, &listing}, std::pair{&f.reference, &reference},
                                std::pair{&f.result, &result}}) {
         file->placed_by_default = !out_dir && !*named;
@@ -269,7 +285,7 @@ int run(Invocation& r) {
     std::optional<fs::path> field_dir;
     if (!f.fields.dir.empty()) field_dir = f.fields.dir;
     start_exports({f.table.stream.get(), f.table.path, field_dir, f.fields.stem, r.progress,
-                   r.refine.has_value()});
+                   r.refine.has_value(), f.ac_table.stream.get(), f.ac_table.path, r.ac_frequencies});
     bind_run_channels(&f, &deck);
     RUN.ramp = r.ramp;
     RUN.refine = r.refine.value_or(1);

@@ -67,6 +67,7 @@ std::vector<OutputFile*> outputs(RunFiles& f, bool text_only = false) {
     std::vector<OutputFile*> all = {&f.listing, &f.reference};
     if (!text_only) all.push_back(&f.result);
     if (!f.table.path.empty()) all.push_back(&f.table);
+    if (!f.ac_table.path.empty()) all.push_back(&f.ac_table);
     return all;
 }
 
@@ -163,7 +164,7 @@ bool check_run_files(const RunFiles& f) {
     if (!check_deck(f.deck)) return false;
     const Identity deck = identity(f.deck), doping = identity(f.doping);
     std::vector<std::pair<std::string, fs::path>> outs;
-    for (const OutputFile* o : {&f.listing, &f.reference, &f.result, &f.table})
+    for (const OutputFile* o : {&f.listing, &f.reference, &f.result, &f.table, &f.ac_table})
         if (!o->path.empty()) outs.push_back({o->role, o->path});
     outs.insert(outs.end(), f.others.begin(), f.others.end());
     std::vector<Identity> ids;  // of the outputs checked so far
@@ -201,7 +202,7 @@ bool open_outputs(RunFiles& f) {
     install_interrupt_handlers({f.listing.fd, f.listing.buf->mid_line()},
                                {f.reference.fd, f.reference.buf->mid_line()});
     // The run log first: an earlier run's log that says it is done must not outlast its listing.
-    for (OutputFile* o : {&f.reference, &f.listing, &f.result, &f.table})
+    for (OutputFile* o : {&f.reference, &f.listing, &f.result, &f.table, &f.ac_table})
         if (o->fd >= 0 && !empty_file(*o)) {
             install_interrupt_handlers({}, {});
             abandon_outputs(f);

@@ -28,6 +28,7 @@ struct RunFiles {
     std::filesystem::path deck, doping;
     OutputFile listing, reference, result;
     OutputFile table;  // the table of bias points, when the run writes one
+    OutputFile ac_table;  // the admittance table of --ac, when the run writes one
     FieldFileSet fields;  // the field files, when the run writes them
     // Further outputs that others open (role, path): only checked against the rest.
     std::vector<std::pair<std::string, std::filesystem::path>> others;

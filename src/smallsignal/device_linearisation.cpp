@@ -248,8 +248,10 @@ double silicon_weight(int c, int i, int r) {
 
 // Weight of contact c in the charge of grid node (i, j): 1 on its own
 // fixed-potential nodes, the interpolation weights on the top row between a
-// contact and the gate, the silicon weights on the free silicon nodes and 0
-// on the free insulator nodes (which hold no charge).
+// contact and the gate, the silicon weights on the free silicon nodes. The
+// free insulator nodes hold no charge; they go with the gate, so that the
+// weights of every node add up to 1 and the charges of the four contacts sum
+// to zero whatever the rounding of the solve.
 double node_weight(int c, int i, int j) {
     const Grid& g = GRD;
     auto share = [&](int a, int b) { return (g.X(i) - g.X(a)) / (g.X(b) - g.X(a)); };
@@ -264,7 +266,7 @@ double node_weight(int c, int i, int j) {
         const double w = share(g.IXDC, g.IXG2);
         return c == 0 ? w : c == 2 ? 1.0 - w : 0.0;
     }
-    if (j < g.JSURF || j > g.JBOT) return 0.0;
+    if (j < g.JSURF || j > g.JBOT) return c == 0 ? 1.0 : 0.0;
     return silicon_weight(c, i, j - g.JSURF + 1);
 }
 
@@ -454,7 +456,7 @@ void continuity_rows(const DevicePoint& d, int c, const MobilitySlopes* slopes, 
         // contact's weight along the link times the electric current (half
         // the flux: the factors are twice the box values).
         const double carrier_sign = c == 1 ? 1.0 : -1.0;
-        for (int ct = 1; ct < NCONTACTS; ++ct) {
+        for (int ct : {2, 3}) {
             const double drop = (silicon_weight(ct, column_of(ma), row_of(ma)) -
                                  silicon_weight(ct, column_of(mb), row_of(mb))) / 2.0 * carrier_sign;
             if (drop == 0.0) continue;
@@ -482,7 +484,7 @@ void charge_functionals(const DevicePoint& d, LinearisedDevice& lin) {
     const Grid& g = GRD;
     const int NX = g.NX, NPOX = g.NPOX;
     const Vec area = load(SAREA, NPOX + g.NPSI);
-    for (int ct = 0; ct < NCONTACTS; ++ct) {
+    for (int ct : {0, 2, 3}) {
         Vec& q = lin.charge[static_cast<std::size_t>(ct)];
         for (int j = 1; j <= g.NY; ++j)
             for (int i = 1; i <= NX; ++i) {
@@ -620,8 +622,6 @@ LinearisedDevice linearise(DevicePoint& d) {
             const double s = d.boundary[static_cast<std::size_t>(j)][static_cast<std::size_t>(k - 1)];
             if (s != 0.0) lin.b[static_cast<std::size_t>(j == 0 ? 0 : j + 1)][static_cast<std::size_t>(k - 1)] -= s;
         }
-    // Raising the source lowers every other voltage of the source-based frame.
-    for (std::size_t q = 0; q < N; ++q) lin.b[1][q] = -(lin.b[0][q] + lin.b[2][q] + lin.b[3][q]);
     charge_functionals(d, lin);
     return lin;
 }

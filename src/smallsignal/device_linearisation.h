@@ -44,12 +44,14 @@ struct DevicePoint {
 // The linearised system: J dx + jw M dx = -b_j dV_j, the conduction current
 // of each contact (into the device, units of I0, potentials in U_T) with its
 // gradient, and the gradient of each contact's charge (units of I0 seconds).
+// The source has none of its own: its weight is 1 minus the others', and the
+// voltages are those against it.
 struct LinearisedDevice {
     int N = 0;
     std::vector<MatrixEntry> J;
     std::vector<double> M;                               // diagonal of the storage matrix
     std::vector<double> F;                               // residual of the state
-    std::array<std::vector<double>, NCONTACTS> b;        // dF/dV_j
+    std::array<std::vector<double>, NCONTACTS> b;        // dF/dV_j (G, D, B)
     std::array<std::vector<double>, NCONTACTS> current;  // d I_i / dx (conduction)
     std::array<std::vector<double>, NCONTACTS> charge;   // d Q_i / dx
     std::array<double, NCONTACTS> conduction{};          // conduction currents of the state

@@ -34,7 +34,7 @@ bool SmallSignal::respond(double omega, Columns& x) {
         failure_ = lu_->failure();
         return false;
     }
-    for (int j = 0; j < NCONTACTS; ++j) {
+    for (int j : {0, 2, 3}) {
         const std::vector<double>& b = lin_.b[static_cast<std::size_t>(j)];
         std::vector<std::complex<double>>& v = x[static_cast<std::size_t>(j)];
         v.assign(b.size(), 0.0);
@@ -47,12 +47,26 @@ bool SmallSignal::respond(double omega, Columns& x) {
     return true;
 }
 
+namespace {
+
+// The source's row and column of a matrix whose other elements are set: the
+// source weight is 1 minus the others (so the currents into the four contacts
+// sum to zero), and the voltages are those against the source (raising it is
+// lowering all the others).
+template <class T>
+void complete_source(T (&Y)[NCONTACTS][NCONTACTS]) {
+    for (int j : {0, 2, 3}) Y[1][j] = -(Y[0][j] + Y[2][j] + Y[3][j]);
+    for (int i = 0; i < NCONTACTS; ++i) Y[i][1] = -(Y[i][0] + Y[i][2] + Y[i][3]);
+}
+
+}  // namespace
+
 bool SmallSignal::low_frequency(ContactMatrix& G, ContactMatrix& DQ) {
     // x(w) = x0 + jw x1 + O(w^2) with J x0 = -b and J x1 = -M x0; the current
     // is I(x) + jw Q(x), so Re Y = I(x0) and Im Y / w -> I(x1) + Q(x0).
     Columns x0;
     if (!respond(0.0, x0)) return false;
-    for (int j = 0; j < NCONTACTS; ++j) {
+    for (int j : {0, 2, 3}) {
         const std::vector<std::complex<double>>& v = x0[static_cast<std::size_t>(j)];
         std::vector<std::complex<double>> x1(v.size());
         for (std::size_t k = 0; k < v.size(); ++k) x1[k] = -lin_.M[k] * v[k];
@@ -60,12 +74,14 @@ bool SmallSignal::low_frequency(ContactMatrix& G, ContactMatrix& DQ) {
             failure_ = lu_->failure();
             return false;
         }
-        for (int i = 0; i < NCONTACTS; ++i) {
+        for (int i : {0, 2, 3}) {
             const std::size_t c = static_cast<std::size_t>(i);
             G[i][j] = scale_ * apply(lin_.current[c], v).real();
             DQ[i][j] = scale_ * (apply(lin_.current[c], x1) + apply(lin_.charge[c], v)).real();
         }
     }
+    complete_source(G);
+    complete_source(DQ);
     return true;
 }
 
@@ -74,11 +90,12 @@ bool SmallSignal::admittance(double f, ComplexContactMatrix& Y) {
     Columns x;
     if (!respond(omega, x)) return false;
     const std::complex<double> jw(0.0, omega);
-    for (int j = 0; j < NCONTACTS; ++j)
-        for (int i = 0; i < NCONTACTS; ++i) {
+    for (int j : {0, 2, 3})
+        for (int i : {0, 2, 3}) {
             const std::size_t c = static_cast<std::size_t>(i);
             const std::vector<std::complex<double>>& v = x[static_cast<std::size_t>(j)];
             Y[i][j] = scale_ * (apply(lin_.current[c], v) + jw * apply(lin_.charge[c], v));
         }
+    complete_source(Y);
     return true;
 }

@@ -30,7 +30,8 @@ public:
 
 private:
     using Columns = std::array<std::vector<std::complex<double>>, NCONTACTS>;
-    // Factorises J + jw M and solves for the response to each contact voltage.
+    // Factorises J + jw M and solves for the response to the gate, drain and
+    // bulk voltages (the source's follows from them).
     bool respond(double omega, Columns& x);
     // The functional F (gradient over the unknowns) applied to X.
     static std::complex<double> apply(const std::vector<double>& F, const std::vector<std::complex<double>>& x);

@@ -32,8 +32,8 @@ struct CapRun {
     double UT = 0, ni = 0, VFB = 0, overlap = 0;
 };
 
-// Runs a one-point deck at UG, UD (volts) with every column of the matrix,
-// voltage step VI, converged to the error bound E.
+// Runs a one-point deck at UG, UD (volts) with every column of the matrix
+// (VI only switches the report on), converged to the error bound E.
 CapRun run_deck(double UG, double UD, double VI, const char* E) {
     support::GlobalsGuard guard;
     std::ostringstream deck;
@@ -94,11 +94,9 @@ double largest(const CapRun& r) {
 
 // Column sums (charge conservation) and row sums (shift invariance): each
 // diagonal element equals the sum of the other elements of its column and of
-// its row, within 1 % of the largest element. The row sums see the curvature
-// of the charges over the step and the convergence error of the solutions,
-// hence the small steps and tight error bounds of the runs.
+// its row, within 0.1 % of the largest element, at the default error bound.
 void expect_conserved(const CapRun& r, const std::string& what) {
-    const double tol = 0.01 * largest(r);
+    const double tol = 0.001 * largest(r);
     for (int j = 1; j <= 4; ++j) {
         double column = 0.0, row = 0.0;
         for (int i = 1; i <= 4; ++i)
@@ -114,7 +112,8 @@ void expect_conserved(const CapRun& r, const std::string& what) {
 }  // namespace
 
 // C_GG at UD = 0.05 V against the one-dimensional C-V over the gate area (the
-// part over the source and drain overlap at C_ox), within 10 %; which contacts
+// part over the source and drain overlap at C_ox), within 3 % (the fringe
+// field at the gate edges is what the one-dimensional value lacks); which contacts
 // carry the gate's partner charge tells accumulation from inversion.
 TEST(Capacitance, LongChannelFollowsOneDimensionalCV) {
     struct Case {
@@ -128,12 +127,12 @@ TEST(Capacitance, LongChannelFollowsOneDimensionalCV) {
         {"strong inversion: C_ox, carried by source and drain", 3.0, true},
     };
     for (const Case& c : cases) {
-        const CapRun r = run_deck(c.UG, 0.05, 0.002, "1E-4");
+        const CapRun r = run_deck(c.UG, 0.05, 0.002, "0.01");
         expect_conserved(r, c.what);
         const double reference =
             kW * ((kL - 2.0 * r.overlap) * mos_capacitance(c.UG, r) + 2.0 * r.overlap * kCox);
         const double CGG = r.C[1][1], CGS = r.C[1][2], CGD = r.C[1][3], CGB = r.C[1][4];
-        EXPECT_NEAR(CGG, reference, 0.10 * reference) << c.what;
+        EXPECT_NEAR(CGG, reference, 0.03 * reference) << c.what;
         if (c.inversion) {
             EXPECT_NEAR(CGS + CGD, CGG, 0.02 * CGG) << c.what;
             EXPECT_LT(CGB, 0.02 * CGG) << c.what;
@@ -146,9 +145,9 @@ TEST(Capacitance, LongChannelFollowsOneDimensionalCV) {
 // In saturation the channel pinches off at the drain: the gate no longer sees
 // the drain, and sees the source with two thirds of the oxide capacitance.
 TEST(Capacitance, SaturationDecouplesTheDrain) {
-    const CapRun r = run_deck(2.0, 3.0, 0.01, "2E-5");
+    const CapRun r = run_deck(2.0, 3.0, 0.01, "0.01");
     expect_conserved(r, "saturation");
     const double CGS = r.C[1][2], CGD = r.C[1][3], third = 2.0 / 3.0 * kCox * kW * kL;
     EXPECT_LT(CGD, 0.15 * CGS);
-    EXPECT_NEAR(CGS, third, 0.15 * third);
+    EXPECT_NEAR(CGS, third, 0.02 * third);
 }

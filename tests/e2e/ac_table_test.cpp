@@ -1,0 +1,96 @@
+// The admittance table of --ac: its frequencies, columns and transit
+// frequency, the B row and column of a film device, no rows for a stopped
+// point, and the refusal of a bad SPEC before anything is written.
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/program_run.h"
+
+namespace {
+
+using e2e::Program;
+using e2e::read_file;
+using e2e::write_file;
+
+// The lines of a text and the fields of a CSV line.
+std::vector<std::string> split(const std::string& text, char sep) {
+    std::vector<std::string> parts;
+    std::stringstream in(text);
+    for (std::string p; std::getline(in, p, sep);) parts.push_back(p);
+    return parts;
+}
+
+std::string deck(const std::string& device, const std::string& bias) {
+    return "AC\n" + device + "\nPROFILE NB=1E16 NS=1E20 TE=950 TI=1800\n" + bias + "\nOU NO=YES\nEN\n";
+}
+
+constexpr const char* kLong = "DEVICE C=N L=5E-4 T=2E-6 W=1E-3";
+
+}  // namespace
+
+// N per decade from F1 to F2 inclusive, the 38 columns, one row block per
+// bias point, and FT_Hz in the table of bias points.
+TEST_F(Program, AcTableHoldsTheAdmittanceOverFrequency) {
+    write_file(dir / "s.deck", deck(kLong, "BIAS UD=3 UG=2\nSTEP DG=0.5 NG=2"));
+    const e2e::Outcome r = run("--ac 1E6:1E12:2 s.deck");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> lines = split(read_file(dir / "s_ac.csv"), '\n');
+    ASSERT_EQ(lines.size(), 1u + 3 * 13);  // three gate voltages
+    const std::vector<std::string> header = split(lines[0], ',');
+    ASSERT_EQ(header.size(), 38u);
+    EXPECT_EQ(header[5], "frequency_Hz");
+    EXPECT_EQ(header[6], "Y_GG_RE_S");
+    EXPECT_EQ(header[37], "Y_BB_IM_S");
+    const std::vector<std::string> first = split(lines[1], ','), last = split(lines[13], ',');
+    EXPECT_DOUBLE_EQ(std::stod(first[5]), 1e6);
+    EXPECT_DOUBLE_EQ(std::stod(last[5]), 1e12);
+    EXPECT_EQ(split(lines[14], ',')[0], "2");
+    EXPECT_GT(std::stod(first[6 + 2 * 8]), 0.0) << "Re Y_DG = g_m in saturation";
+    const std::vector<std::string> table = split(read_file(dir / "s.csv"), '\n');
+    ASSERT_EQ(split(table[0], ',').back(), "FT_Hz");
+    const double ft = std::stod(split(table[1], ',').back());
+    EXPECT_GT(ft, 1e8);
+    EXPECT_LT(ft, 1e10);
+}
+
+// A list of frequencies; a film device leaves its B row and column empty.
+TEST_F(Program, AcTableOfAFilmDeviceHasNoSubstrateContact) {
+    write_file(dir / "f.deck", deck("DEVICE C=N L=1E-4 T=2E-6 W=1E-3 F=1E-5 B=1E-4 K=3.9", "BIAS UD=1 UG=1.5"));
+    const e2e::Outcome r = run("--ac 1E3,1E9 f.deck");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> lines = split(read_file(dir / "f_ac.csv"), '\n');
+    ASSERT_EQ(lines.size(), 3u);
+    const std::vector<std::string> header = split(lines[0], ',');
+    std::vector<std::string> row = split(lines[2] + ",", ',');  // the trailing empty field kept
+    row.resize(header.size());
+    for (std::size_t k = 6; k < header.size(); ++k) {
+        const bool bulk = header[k][2] == 'B' || header[k][3] == 'B';
+        EXPECT_EQ(row[k].empty(), bulk) << header[k];
+    }
+}
+
+// A stopped point (the avalanche current check) writes no rows and leaves FT_Hz empty.
+TEST_F(Program, StoppedPointWritesNoAcRows) {
+    write_file(dir / "a.deck", "AC\nDEVICE C=N L=1E-4 T=2E-6 W=1E-3\nPROFILE NB=1E16 NS=1E20 TE=950 TI=1800\n"
+                               "BIAS UD=12 UG=1\nOP MODEL=AVL\nOU NO=YES\nEN\n");
+    const e2e::Outcome r = run("--ac 1E6:1E9:1 a.deck");
+    ASSERT_EQ(r.status, 3) << r.err;
+    EXPECT_EQ(split(read_file(dir / "a_ac.csv"), '\n').size(), 1u);
+    const std::vector<std::string> table = split(read_file(dir / "a.csv"), '\n');
+    EXPECT_EQ(table[1].back(), ',') << "FT_Hz empty";
+}
+
+// A bad SPEC is refused at once: exit 2, one line naming the option, no output.
+TEST_F(Program, BadAcSpecIsRefused) {
+    write_file(dir / "s.deck", deck(kLong, "BIAS UD=3 UG=2"));
+    for (const char* spec : {"1E9:1E6:2", "1E6:1E9:0", "1E6:1E9:1.5", "-1E6:1E9:2", "0,1E6", "1E6,abc", "1E6:1E9",
+                             "", "1E6:1E9:2:3", "nan"}) {
+        const e2e::Outcome r = run(std::string("--ac '") + spec + "' s.deck");
+        EXPECT_EQ(r.status, 2) << spec;
+        EXPECT_EQ(r.err.rfind("kalotra: option --ac: ", 0), 0u) << spec << ": " << r.err;
+        EXPECT_FALSE(e2e::fs::exists(dir / "s.lis")) << spec;
+        EXPECT_FALSE(e2e::fs::exists(dir / "s_ac.csv")) << spec;
+    }
+}
