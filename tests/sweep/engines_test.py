@@ -69,7 +69,9 @@ class LocalTest(SweepTest):
         self.template.write_text(self.template.read_text() + "* SLEEP={SLEEP}\n")
         self.make("--param", "L=1E-4", "--param", "UG=1,2", "--param", "SLEEP=1.5")
         runner = start_run(self.run_dir, "-j", "2")
+        deadline = time.monotonic() + 30
         while len(self.runs()) < 2:                            # both programs started
+            self.assertLess(time.monotonic(), deadline, "the programs did not start")
             time.sleep(0.05)
         runner.kill()                                          # the runner alone: its programs go on
         runner.communicate()
