@@ -9,4 +9,4 @@
 // BIAS JC asks for (not the substrate's of a film device). A stopped point,
 // or a failed linear solve (reported on the listing and standard error),
 // leaves no column.
-void SUB02G();
+void contact_capacitances();

@@ -101,10 +101,10 @@ void solve_bias_point() {
     SIM.POINTIT = 0;
     if (SIM.IERR == StopCode::None) SUB02B();
     if (has_two_dimensional(MO) && SIM.IERR == StopCode::None) SUB02C();
-    if (RUN.ramp && has_two_dimensional(MO) && SIM.IERR == StopCode::CycleLimit) SUB02V();
+    if (RUN.ramp && has_two_dimensional(MO) && SIM.IERR == StopCode::CycleLimit) continue_from_last_point();
     if (RUN.ramp && has_two_dimensional(MO) && SIM.IERR == StopCode::None) save_converged_point();
     if (has_avalanche(MO) && SIM.IERR == StopCode::None) SUB02D();
-    if (PAR.BI.capacitance) SUB02G();
+    if (PAR.BI.capacitance) contact_capacitances();
     SUB02F();
     if (has_two_dimensional(MO) && continuable_stop(SIM.IERR)) RUN.continuable = true;
     note_bias_point(terminal_voltages(point_summary()), point_summary().message);

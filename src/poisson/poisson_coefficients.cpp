@@ -145,7 +145,7 @@ void BNDPOI(Arr1<double> DIAG, Arr1<double> CX, Arr1<double> CY, Arr1<double> R,
 
 // Volume terms of the Newton system: space charge, its derivative on the
 // diagonal, box areas and residual weights.
-void EQPCHG(Arr1<double> CN, Arr1<double> CP, Arr1<double> CDON, Arr1<double> CACC,
+void poisson_charge_terms(Arr1<double> CN, Arr1<double> CP, Arr1<double> CDON, Arr1<double> CACC,
             Arr1<double> R, Arr1<double> AREA, Arr1<double> DIAG, Arr1<double> WGT) {
     const Grid& g = GRD;
     const int NPOX = g.NPOX, NPSI = g.NPSI;
@@ -174,7 +174,7 @@ void EQPCHG(Arr1<double> CN, Arr1<double> CP, Arr1<double> CDON, Arr1<double> CA
 
 // Sheet charges, flux terms of the potential and contact conditions, which
 // complete the right-hand side -F and the Newton matrix.
-void EQPFLX(Arr1<double> PSI, Arr1<double> CN, Arr1<double> CX, Arr1<double> CY,
+void poisson_flux_terms(Arr1<double> PSI, Arr1<double> CN, Arr1<double> CX, Arr1<double> CY,
             Arr1<double> DIAG, Arr1<double> R, short& NLAST) {
     const int NX = GRD.NX, NXNY = GRD.NXNY;
     sheet_charges(CN, R);
