@@ -7,14 +7,17 @@
 #include <cstdio>
 #include <string>
 
+#include "control/breakdown_trace.h"
 #include "control/capacitance.h"
 #include "control/continuation.h"
 #include "control/grid_weights.h"
 #include "control/model_levels.h"
+#include "core/breakdown_record.h"
 #include "core/channels.h"
 #include "core/clock.h"
 #include "core/grid_record.h"
 #include "core/params.h"
+#include "core/run_record.h"
 #include "core/run_outcome.h"
 #include "core/scales.h"
 #include "core/sim_state.h"
@@ -104,9 +107,12 @@ void solve_bias_point() {
     if (RUN.ramp && has_two_dimensional(MO) && SIM.IERR == StopCode::CycleLimit) continue_from_last_point();
     if (RUN.ramp && has_two_dimensional(MO) && SIM.IERR == StopCode::None) save_converged_point();
     if (has_avalanche(MO) && SIM.IERR == StopCode::None) SUB02D();
+    if (has_avalanche(MO)) keep_breakdown_start();
     if (PAR.BI.capacitance) contact_capacitances();
     SUB02F();
+    trace_breakdown_after_point();
     if (has_two_dimensional(MO) && continuable_stop(SIM.IERR)) RUN.continuable = true;
+    if (!BREAKDOWN.point_message.empty()) replace_point_message(BREAKDOWN.point_message);
     note_bias_point(terminal_voltages(point_summary()), point_summary().message);
     if (observer.end) observer.end();
     flush_channels();
@@ -133,6 +139,7 @@ void SUB02A() {
         CCNET(d.net_doping, d.donors, d.acceptors);
         if (grid_accepted_for_doping()) break;
     }
+    if (SIM.IERR == StopCode::None) RUN.source_drain_touch = source_drain_touch(doping_sections().net_doping);
     flush_channels();  // the initial processing is reported before the slot file exists
     mark_slots_absent();
     SLTOPN(GRD.NXNY);

@@ -18,6 +18,7 @@ double (&WORK)[WORKSIZE] = STATE.work;
 Vec1<int, NSECTIONS>& IPTR = STATE.iptr;
 Vec1<int, NSLOTS>& KSLOT = STATE.kslot;
 SlotFileState& SLOTS = STATE.slots;
+BreakdownRecord& BREAKDOWN = STATE.breakdown;
 
 void RunState::reset() {
     SLTDEL();
@@ -37,4 +38,5 @@ void RunState::reset() {
     ion = IonisationLimits{};
     threshold = ThresholdSearch{};
     converged = ConvergedPoint{};
+    breakdown = BreakdownRecord{};
 }

@@ -1,6 +1,8 @@
 // The reported values of the bias point just processed, in physical units.
 #include "results/point_summary.h"
 
+#include <utility>
+
 #include "core/params.h"
 #include "core/scales.h"
 #include "core/sim_state.h"
@@ -100,3 +102,5 @@ void summarize_bias_point() {
 }
 
 const PointSummary& point_summary() { return summary; }
+
+void replace_point_message(std::string message) { summary.message = std::move(message); }

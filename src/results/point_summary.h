@@ -36,3 +36,6 @@ void summarize_bias_point();
 // The summary of the last bias point processed (its `point` left 0 for the
 // caller that counts the points).
 const PointSummary& point_summary();
+// Replaces the stop text of the last summary by what a later analysis of the
+// point found (the breakdown trace).
+void replace_point_message(std::string message);
