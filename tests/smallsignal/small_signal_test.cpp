@@ -226,6 +226,25 @@ TEST(SmallSignal, LowFrequencyResponseMatchesDifferencesOfSolvedPoints) {
     }
 }
 
+// A p-channel device is reported in its physical signs: Y = dI/dV with the
+// physical current into the contact and the physical voltage, so that in
+// saturation g_m and g_ds are positive as for an n-channel device.
+TEST(SmallSignal, PChannelDeviceInItsPhysicalSigns) {
+    Device dev("P SMALL SIGNAL\nDEVICE C=P L=5E-4 T=2E-6 W=1E-3\nPROFILE NB=1E16 NS=1E20 TE=950 TI=1800\n"
+               "BIAS UD=-0.1 UG=-1\nOP GR=YES\nOU NO=YES\nEN E=1E-5\n");
+    dev.solve(2.0, 3.0);  // the mirrored frame: UG = -2 V, UD = -3 V
+    ASSERT_EQ(SIM.IERR, StopCode::None);
+    const LowFrequency r = low_frequency();
+    const double id0 = Device::drain_current();
+    ASSERT_LT(id0, 0.0) << "the physical drain current leaves the device";
+    // The physical gate voltage moved by d is the mirrored one moved by -d.
+    const double gm = robust_slope([&](double d) { dev.solve(2.0 - d, 3.0); return Device::drain_current(); }, id0, 0.004);
+    EXPECT_GT(r.G[2][0], 0.0);
+    EXPECT_GT(r.G[2][2], 0.0);
+    EXPECT_GT(r.C(0, 0), 0.0);
+    EXPECT_NEAR(r.G[2][0], gm, 0.01 * gm);
+}
+
 // f_T, where |Y_DG / Y_GG| falls to 1, within 15 % of g_m / (2 pi C_GG) on a
 // long channel in saturation.
 TEST(SmallSignal, TransitFrequencyOfALongChannel) {
