@@ -198,10 +198,18 @@ TEST(SmallSignal, LowFrequencyResponseMatchesDifferencesOfSolvedPoints) {
     struct Case {
         const char* what;
         double ug, ud;
+        const char* L;
+        const char* op;
     };
-    const Case cases[] = {{"linear region", 2.0, 0.1}, {"saturation", 2.0, 3.0}, {"weak inversion", 0.6, 1.0}};
+    const Case cases[] = {
+        {"linear region", 2.0, 0.1, "5E-4", ""},
+        {"saturation", 2.0, 3.0, "5E-4", ""},
+        {"weak inversion", 0.6, 1.0, "5E-4", ""},
+        {"100 ohm source and drain resistances, saturation", 2.0, 3.0, "5E-4", "RS=100 RD=100"},
+        {"100 ohm source and drain resistances, linear region", 2.0, 0.1, "5E-4", "RS=100 RD=100"},
+    };
     for (const Case& c : cases) {
-        Device dev(deck("5E-4", "2E-6", "1E-5"));
+        Device dev(deck(c.L, "2E-6", "1E-5", c.op));
         dev.solve(c.ug, c.ud);
         ASSERT_EQ(SIM.IERR, StopCode::None) << c.what;
         const LowFrequency r = low_frequency();
