@@ -13,7 +13,8 @@ from typing import TYPE_CHECKING, Callable, Dict, List, NamedTuple, Optional, Se
 import numpy as np
 
 from kalotra.listing import RunFacts, read_run_facts
-from kalotra.tables import SWEEP_LEAD, SWEEP_STATUS, drain_current, is_sweep_table, read_csv, read_sweep_csv
+from kalotra.tables import (SWEEP_LEAD, SWEEP_STATUS, drain_current, is_breakdown_table, is_sweep_table,
+                            read_breakdown_csv, read_csv, read_sweep_csv)
 
 if TYPE_CHECKING:
     from matplotlib.axes import Axes
@@ -270,12 +271,55 @@ def draw_threshold(fig: "Figure", sweep: Sweep) -> List["Axes"]:
     return [ax]
 
 
+BREAKDOWN_ENDING = "_breakdown.csv"
+
+
+def breakdown_beside(sweep: Sweep) -> Optional[Path]:
+    """STEM_breakdown.csv beside the STEM.csv of a single run, if there is one."""
+    path = sweep.path.with_name(sweep.path.stem + BREAKDOWN_ENDING)
+    return path if not sweep.is_sweep_of_cases() and path.is_file() else None
+
+
+def breakdown_voltage(message: str) -> Optional[float]:
+    """X of a table message "BREAKDOWN AT UD = X V", else None."""
+    head = "BREAKDOWN AT UD = "
+    return float(message[len(head):].split()[0]) if message.startswith(head) else None
+
+
+def draw_breakdown(fig: "Figure", sweep: Sweep) -> List["Axes"]:
+    """|ID| against UD on a log current axis: the voltage-controlled points of each
+    drain sweep, its traced branch from STEM_breakdown.csv in the same colour, and
+    the breakdown voltage that the table's message of a stopped point names."""
+    ax = fig.subplots()
+    families = _draw_family(ax, sweep, "UD_V", ("UG_V", "UB_V"), np.abs(sweep.current), log=True)
+    trace = read_breakdown_csv(breakdown_beside(sweep))
+    messages = np.asarray(sweep.table.get("message", np.array([], dtype=object)), dtype=str)
+    traced_currents = []
+    for number, (curve, colour) in enumerate(families, start=1):
+        rows = (trace["curve"] == number) & (trace["status"] == 0)
+        if np.any(rows):
+            traced_currents += [np.abs(trace["ID_A"][rows]), np.abs(sweep.current[curve.rows])]
+            ax.semilogy(trace["UD_V"][rows], np.abs(trace["ID_A"][rows]), color=colour, linestyle="--",
+                        marker=".", label=f"traced, {curve.label}")
+        found = [v for v in map(breakdown_voltage, messages[curve.rows]) if v is not None]
+        if found:
+            ax.axvline(found[0], color=colour, linestyle=":", linewidth=1.2,
+                       label=f"breakdown $U_D$ = {found[0]:.3f} V")
+    if traced_currents:  # the decades of the traced sweeps, not those of sweeps far below
+        ax.set_ylim(bottom=0.5 * np.nanmin(np.concatenate(traced_currents)))
+    ax.set_xlabel("drain voltage $U_D$ (V); on the traced branch as the device sees it")
+    ax.set_ylabel(_log_label(sweep))
+    ax.set_title("Id-Vd past the avalanche limit")
+    return [ax]
+
+
 def _is_threshold_search(sweep):
     return "T" in sweep.models() and (sweep.stepped("UB_V") or sweep.stepped("UD_V"))
 
 
 # (test of the table, drawing function), tried in this order.
 PLOT_KINDS: List[Tuple[Callable[[Sweep], bool], Callable[["Figure", Sweep], List["Axes"]]]] = [
+    (lambda s: breakdown_beside(s) is not None, draw_breakdown),
     (_is_threshold_search, draw_threshold),
     (lambda s: gate_capacitances(s) is not None and s.stepped("UG_V"), draw_cv),
     (lambda s: s.stepped("UD_V"), draw_id_vd),
@@ -312,9 +356,13 @@ def plot_sweep(csv_path: PathLike, output: Optional[PathLike] = None) -> "Figure
     of MODEL=T against the stepped bulk (or drain) voltage; C-V when the table
     holds the gate's capacitance and the gate is stepped; an Id-Vd family when
     the drain is stepped; else Id-Vg on linear and logarithmic axes when the gate
-    is. Stopped points are marked with a cross at the foot of the axes. Writes
-    `output` when given; returns the figure."""
+    is. Stopped points are marked with a cross at the foot of the axes. A run's
+    breakdown trace (STEM_breakdown.csv, given or beside STEM.csv) draws |ID|
+    against UD with the traced branch instead. Writes `output` when given;
+    returns the figure."""
     plt = pyplot()
+    if is_breakdown_table(csv_path):
+        csv_path = Path(csv_path).with_name(Path(csv_path).name[:-len(BREAKDOWN_ENDING)] + ".csv")
     sweep = read_sweep(csv_path)
     if not sweep.current.size:
         raise ValueError(f"{csv_path}: the table holds no bias point")

@@ -154,6 +154,40 @@ def read_sweep_csv(path: PathLike) -> Dict[str, numpy.ndarray]:
     return table
 
 
+BREAKDOWN_HEADER = ["curve", "step", "US_V", "UG_V", "UB_V", "UD_V", "ID_A", "IS_A", "IB_A", "iterations", "status"]
+BREAKDOWN_INTEGERS = ("curve", "step", "iterations", "status")
+
+
+def is_breakdown_table(path: PathLike) -> bool:
+    """Whether the file's header is that of a breakdown trace (STEM_breakdown.csv)."""
+    with open(path, "rb") as f:
+        return f.readline().rstrip(b"\r\n") == ",".join(BREAKDOWN_HEADER).encode()
+
+
+def _breakdown_cell(name: str, cell: str) -> str:
+    if name in BREAKDOWN_INTEGERS:
+        return "" if INTEGER.match(cell) else f"{name} = {cell!r} is not an integer"
+    return "" if cell == "" or NUMBER.match(cell) else f"{name} = {cell!r} is not a number"
+
+
+def _check_breakdown_header(path: PathLike, header: List[str]) -> None:
+    if header != BREAKDOWN_HEADER:
+        raise ValueError(f"{path} line 1: not the header of a breakdown trace ({','.join(BREAKDOWN_HEADER)})")
+
+
+def read_breakdown_csv(path: PathLike) -> Dict[str, numpy.ndarray]:
+    """Reads STEM_breakdown.csv, the states of the breakdown traces (--breakdown), into a
+    dict of numpy arrays: curve, step, iterations and status as integers, the rest as
+    floats (NaN where empty: the source and bulk current of a film device). Checked as
+    read_csv checks STEM.csv."""
+    import numpy as np
+    header, rows = _checked_rows(path, _check_breakdown_header,
+                                 lambda h, row: next((f for f in map(_breakdown_cell, h, row) if f), ""))
+    return {name: (np.array([int(r[j]) for r in rows], dtype=int) if name in BREAKDOWN_INTEGERS else
+                   np.array([float(r[j]) if r[j] else np.nan for r in rows], dtype=float))
+            for j, name in enumerate(header)}
+
+
 def drain_current(table: Dict[str, numpy.ndarray]) -> numpy.ndarray:
     """The drain current of the highest level computed at each bias point (A),
     NaN where none was computed or the point stopped."""

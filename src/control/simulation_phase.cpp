@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <string>
 
+#include "control/breakdown_trace.h"
 #include "control/capacitance.h"
 #include "control/continuation.h"
 #include "control/grid_weights.h"
 #include "control/model_levels.h"
+#include "core/breakdown_record.h"
 #include "core/channels.h"
 #include "core/grid_record.h"
 #include "core/params.h"
@@ -105,10 +107,13 @@ void solve_bias_point() {
     if (RUN.ramp && has_two_dimensional(MO) && SIM.IERR == StopCode::CycleLimit) SUB02V();
     if (RUN.ramp && has_two_dimensional(MO) && SIM.IERR == StopCode::None) save_converged_point();
     if (has_avalanche(MO) && SIM.IERR == StopCode::None) SUB02D();
+    if (has_avalanche(MO)) keep_breakdown_start();
     if (PAR.BI.capacitance) SUB02G();
     SUB02F();
+    trace_breakdown_after_point();
     if (has_two_dimensional(MO) && continuable_stop(SIM.IERR)) RUN.continuable = true;
-    note_bias_point(terminal_voltages(), stop_text(SIM.IERR));
+    note_bias_point(terminal_voltages(),
+                    BREAKDOWN.point_message.empty() ? stop_text(SIM.IERR) : BREAKDOWN.point_message);
     if (observer.end) observer.end();
     flush_channels();
 }

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <utility>
 
+#include "core/breakdown_record.h"
 #include "core/run_record.h"
 
 namespace {
@@ -64,5 +65,8 @@ std::string stopped_count_line(const std::string& listing) {
     std::string line = std::to_string(RUN.stopped.size()) + " of " +
                        std::to_string(RUN.bias_points) + " bias points stopped; see " + listing;
     if (RUN.continuable && !RUN.ramp) line += "; --ramp may solve them by continuation";
+    if (BREAKDOWN.avalanche_stops && BREAKDOWN.IMAX == 0.0)
+        line += RUN.ramp ? "; --breakdown IMAX may trace the drain characteristic beyond them"
+                         : ", --breakdown IMAX trace the drain characteristic beyond them";
     return line;
 }

@@ -23,5 +23,6 @@ void report_refused_deck(const std::string& deck, const std::string& stop, const
 bool report_stopped_points(const std::string& listing);
 
 // The closing count line, e.g. "2 of 6 bias points stopped; see x.lis", with a
-// hint at --ramp when a run without it stopped where a continuation may help.
+// hint at --ramp when a run without it stopped where a continuation may help,
+// and at --breakdown when a point stopped at the avalanche level.
 std::string stopped_count_line(const std::string& listing);

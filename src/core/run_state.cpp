@@ -17,6 +17,7 @@ CurrentWeights& WGT = STATE.wgt;
 double (&WORK)[WORKSIZE] = STATE.work;
 Vec1<int, NSECTIONS>& IPTR = STATE.iptr;
 Vec1<int, NSLOTS>& KSLOT = STATE.kslot;
+BreakdownRecord& BREAKDOWN = STATE.breakdown;
 
 void RunState::reset() {
     SLTDEL();
@@ -36,4 +37,5 @@ void RunState::reset() {
     ion = IonisationLimits{};
     threshold = ThresholdSearch{};
     converged = ConvergedPoint{};
+    breakdown = BreakdownRecord{};
 }

@@ -9,6 +9,7 @@
 #include <iosfwd>
 #include <map>
 
+#include "core/breakdown_record.h"
 #include "core/converged_point.h"
 #include "core/current_weights.h"
 #include "core/fortran_records.h"
@@ -71,6 +72,7 @@ struct RunState {
     IonisationLimits ion;
     ThresholdSearch threshold;
     ConvergedPoint converged;     // the point a stopped point is continued from
+    BreakdownRecord breakdown;    // the breakdown traces (--breakdown)
 
     // Deletes the records of the slot file (its unnamed file serves the
     // process), unbinds every channel and returns every record to its initial

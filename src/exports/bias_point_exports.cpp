@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "control/simulation_phase.h"
+#include "core/breakdown_record.h"
 #include "core/params.h"
 #include "core/sim_state.h"
 #include "exports/ac_table.h"
+#include "exports/breakdown_table.h"
 #include "exports/csv_table.h"
 #include "exports/field_files.h"
 #include "exports/node_fields.h"
@@ -28,6 +30,7 @@ struct ExportState {
     std::unique_ptr<AcTable> ac;
     std::vector<CollectionEntry> collection;
     int points = 0;
+    std::size_t traced = 0;  // traced breakdown states in the table
     std::chrono::steady_clock::time_point started;
 };
 std::unique_ptr<ExportState> state;
@@ -74,6 +77,10 @@ void point_ends() {
     if (state->ac) p.FT = state->ac->write_point(p);
     if (state->table) state->table->write_row(p);
     if (state->settings.field_dir && SIM.IERR == StopCode::None) write_fields(p);
+    if (!state->settings.breakdown_path.empty() && BREAKDOWN.states.size() != state->traced) {
+        write_breakdown_table(state->settings.breakdown_path, BREAKDOWN.states);
+        state->traced = BREAKDOWN.states.size();
+    }
     if (state->settings.progress) {
         const std::chrono::duration<double, std::milli> ms =
             std::chrono::steady_clock::now() - state->started;
@@ -92,6 +99,10 @@ void start_exports(const ExportSettings& settings) {
         state->ac = std::make_unique<AcTable>(*settings.ac_table, settings.ac_table_path, settings.ac_frequencies);
     if (settings.table)
         state->table = std::make_unique<CsvTable>(*settings.table, settings.table_path, table_columns(false));
+    // A breakdown table of an earlier run must not pass for this run's traces.
+    std::error_code ignored;
+    if (!settings.breakdown_path.empty() && fs::is_regular_file(settings.breakdown_path, ignored))
+        fs::remove(settings.breakdown_path, ignored);
     set_bias_point_observer({point_begins, point_ends});
 }
 

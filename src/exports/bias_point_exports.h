@@ -19,6 +19,7 @@ struct ExportSettings {
     std::ostream* ac_table = nullptr;                 // admittance table of --ac, opened by the run
     std::filesystem::path ac_table_path;              // its name, for messages
     std::vector<double> ac_frequencies;               // the frequencies of --ac (Hz)
+    std::filesystem::path breakdown_path;             // table of the breakdown traces, empty without --breakdown
 };
 
 // Hooks the writers onto the bias loop (the field directory exists). A failed

@@ -2,6 +2,7 @@
 #include "exports/point_summary.h"
 
 #include "control/capacitance.h"
+#include "core/breakdown_record.h"
 #include "core/params.h"
 #include "core/scales.h"
 #include "core/sim_state.h"
@@ -75,7 +76,7 @@ PointSummary summarize_bias_point(int point) {
     voltages(p);
     p.iterations = SIM.POINTIT;
     p.status = stop_number(SIM.IERR);
-    p.message = stop_text(SIM.IERR);
+    p.message = BREAKDOWN.point_message.empty() ? stop_text(SIM.IERR) : BREAKDOWN.point_message;
     if (SIM.IERR == StopCode::DopingInconsistent) return p;
     if (is_threshold_search(requested_level())) {
         p.model = "T";

@@ -7,6 +7,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <charconv>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "control/breakdown_trace.h"
+#include "core/breakdown_record.h"
 #include "core/channels.h"
 #include "core/fatal_stop.h"
 #include "core/grid_record.h"
@@ -58,6 +62,8 @@ constexpr const char* kUsage =
     "                   default when standard error is a terminal)\n"
     "  --quiet          print nothing but errors\n"
     "  --ramp           solve a bias point that stops again by continuation\n"
+    "  --breakdown IMAX trace the drain characteristic past the avalanche limit up\n"
+    "                   to the drain current IMAX (A) into STEM_breakdown.csv\n"
     "  --refine K       refine the adapted grid K times in each direction (1 to 4;\n"
     "                   the table gets the columns grid_NX and grid_NY)\n"
     "  --ac SPEC        small-signal admittance of every converged bias point at the\n"
@@ -72,6 +78,8 @@ struct Invocation {
     std::optional<fs::path> out_dir;    // the directory of -o
     bool progress = false, quiet = false;
     bool ramp = false;  // continuation of stopped bias points
+    double breakdown = 0.0;  // IMAX (A) of the breakdown traces, 0 for none
+    fs::path breakdown_path;  // their table
     std::optional<short> refine;  // --refine K: the grid's spacings shrink about K times
     std::vector<double> ac_frequencies;  // --ac: the frequencies of the admittance table
 };
@@ -84,6 +92,15 @@ struct UsageError : std::runtime_error {
 std::string option_value(const std::vector<std::string>& args, std::size_t& k) {
     if (k + 1 >= args.size()) throw UsageError("option " + args[k] + " needs a value");
     return args[++k];
+}
+
+// The drain current of --breakdown: a positive finite number of amperes.
+double breakdown_current(const std::string& text) {
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !std::isfinite(v) || v <= 0.0)
+        throw UsageError("--breakdown needs a positive drain current in A, not '" + text + "'");
+    return v;
 }
 
 // The factor of --refine: an integer from 1 to MAXREFINE.
@@ -101,6 +118,7 @@ short refine_factor(const std::string& text) {
 std::optional<Invocation> parse_command_line(const std::vector<std::string>& args) {
     std::optional<fs::path> deck, out_dir, listing, reference, result, doping, table, field_dir;
     bool no_table = false, progress = false, quiet = false, ramp = false;
+    double breakdown = 0.0;
     std::optional<short> refine;
     std::optional<std::vector<double>> ac;
     for (std::size_t k = 0; k < args.size(); ++k) {
@@ -124,6 +142,7 @@ std::optional<Invocation> parse_command_line(const std::vector<std::string>& arg
         else if (a == "--progress") progress = true;
         else if (a == "--quiet") quiet = true;
         else if (a == "--ramp") ramp = true;
+        else if (a == "--breakdown") breakdown = breakdown_current(option_value(args, k));
         else if (a == "--refine") refine = refine_factor(option_value(args, k));
         else if (a == "--ac") {
             std::string why;
@@ -153,6 +172,7 @@ std::optional<Invocation> parse_command_line(const std::vector<std::string>& arg
         f.table.path = named(dir, ".csv");
         if (ac) f.ac_table.path = named(dir, "_ac.csv");
         f.fields.stem = stem.string();
+        run.breakdown_path = named(dir, "_breakdown.csv");
     } else {
         const fs::path dir = out_dir ? *out_dir : fs::path();
         f.deck = "fort.15";
@@ -162,6 +182,7 @@ std::optional<Invocation> parse_command_line(const std::vector<std::string>& arg
         f.doping = "fort.20";
         if (ac) f.ac_table.path = dir / "fort_ac.csv";
         f.fields.stem = "fort";
+        run.breakdown_path = dir / "fort_breakdown.csv";
     }
     f.listing.role = "listing";
     f.reference.role = "reference file";
@@ -186,8 +207,11 @@ std::optional<Invocation> parse_command_line(const std::vector<std::string>& arg
     }
     run.quiet = quiet;
     run.progress = !quiet && (progress || isatty(STDERR_FILENO));
-    run.ramp = ramp;
+    run.ramp = ramp || breakdown > 0.0;  // a trace starts where continuation fails
+    run.breakdown = breakdown;
     run.refine = refine;
+    if (breakdown > 0.0) f.others.push_back({"breakdown table", run.breakdown_path});
+    else run.breakdown_path.clear();
     return run;
 }
 
@@ -232,6 +256,9 @@ int run_phases(const RunFiles& f) {
         KALOTR();
         flush_channels();
         status = 0;
+    } catch (const BreakdownRefused& refused) {
+        std::cerr << "kalotra: " << refused.what() << "\n";
+        status = 2;
     } catch (const FatalStop& stop) {
         if (stop.code == 1 || stop.code == 2)
             report_refused_deck(f.deck.string(), stop.message, f.listing.path.string());
@@ -270,8 +297,9 @@ bool prepare_outputs(Invocation& r) {
 }
 
 // Runs the program on the named files and returns the exit status: 0 done,
-// 1 a fatal stop or a failed file, 2 files that cannot be used, 3 done with
-// stopped bias points.
+// 1 a fatal stop or a failed file, 2 files that cannot be used (or a deck
+// --breakdown cannot trace), 3 done with stopped bias points, 4 done with a
+// breakdown trace that stopped before IMAX.
 int run(Invocation& r) {
     RunFiles& f = r.files;
     if (!check_run_files(f)) return 2;
@@ -285,16 +313,21 @@ int run(Invocation& r) {
     std::optional<fs::path> field_dir;
     if (!f.fields.dir.empty()) field_dir = f.fields.dir;
     start_exports({f.table.stream.get(), f.table.path, field_dir, f.fields.stem, r.progress,
-                   r.refine.has_value(), f.ac_table.stream.get(), f.ac_table.path, r.ac_frequencies});
+                   r.refine.has_value(), f.ac_table.stream.get(), f.ac_table.path, r.ac_frequencies,
+                   r.breakdown_path});
     bind_run_channels(&f, &deck);
     RUN.ramp = r.ramp;
     RUN.refine = r.refine.value_or(1);
+    BREAKDOWN.IMAX = r.breakdown;
     int status = run_phases(f);
     bind_run_channels(nullptr, nullptr);
     if (!close_outputs(f, RUN.result_groups > 0)) return 1;
     if (status != 0) return status;
     if (!r.quiet) std::cout << "*KALOTRA* DONE\n";
-    return report_stopped_points(f.listing.path.string()) ? 3 : 0;
+    if (!r.quiet) report_breakdowns(std::cerr);
+    const bool stopped = report_stopped_points(f.listing.path.string());
+    if (breakdown_trace_stopped()) return 4;
+    return stopped ? 3 : 0;
 }
 
 }  // namespace

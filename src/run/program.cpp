@@ -1,6 +1,7 @@
 // The main program: the fixed sequence of phases of one run.
 #include "run/program.h"
 
+#include "control/breakdown_trace.h"
 #include "control/simulation_phase.h"
 #include "core/channels.h"
 #include "core/clock.h"
@@ -13,5 +14,6 @@ void KALOTR() {
     ZZZSEC(RUN.start_time);
     SUB01();
     flush_channels();  // the echoed deck survives whatever follows
+    refuse_breakdown_without_avalanche();
     SUB02();
 }

@@ -185,8 +185,21 @@ const std::vector<Case>& cases() {
          [](const fs::path& d) { write_file(d / "s.deck", kStops); }, "s.deck", 3,
          {"kalotra: bias point UG=2 UD=5 UB=0 US=0 V stopped: ITERATION FOR THE DRAIN CURRENT "
           "SEEMS TO DIVERGE\n"
-          "1 of 2 bias points stopped; see s.lis; --ramp may solve them by continuation\n"},
+          "1 of 2 bias points stopped; see s.lis; --ramp may solve them by continuation, "
+          "--breakdown IMAX trace the drain characteristic beyond them\n"},
          {}, {}, {{"s.lis", "*** CALCULATION STOPPED"}}},
+        {"a breakdown current that is no positive number is refused at once", deck,
+         "--breakdown -1E-3 t.deck", 2,
+         {"kalotra: --breakdown needs a positive drain current in A, not '-1E-3'\n"},
+         {"t.lis", "t.ref", "t.csv"}, {}, {}},
+        {"a breakdown current with trailing text is refused at once", deck,
+         "--breakdown 1mA t.deck", 2, {"--breakdown needs a positive drain current in A, not '1mA'"},
+         {"t.lis", "t.ref"}, {}, {}},
+        {"--breakdown on a deck without avalanche generation is refused", deck,
+         "--breakdown 1E-3 t.deck", 2,
+         {"kalotra: --breakdown needs MODEL=AVL or HOT: the deck's model level computes no "
+          "avalanche generation\n"},
+         {"t_breakdown.csv"}, {}, {}},
         {"a refused deck lists every message where it stands",
          [](const fs::path& d) { write_file(d / "r.deck", kRefused); }, "r.deck", 1,
          {"r.deck:2:9: caution: value out of range (P) at 'NB=1E18'\n"

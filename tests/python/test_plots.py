@@ -4,9 +4,12 @@ the curves, the electrodes), never from pixels."""
 
 import csv
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 import unittest
+from pathlib import Path
 
 import numpy as np
 
@@ -150,6 +153,39 @@ class Plots(unittest.TestCase):
         # The curve keeps the point as a gap, not as the diverged value.
         y = ax.get_lines()[0].get_ydata()
         self.assertEqual(list(np.isnan(y)), [r["status"] != "0" for r in rows])
+
+    def test_breakdown_trace_draws_the_traced_branch_and_the_breakdown_voltage(self):
+        # A drain sweep whose third point stayed stopped and the trace from its
+        # second one (the shape of a run with --breakdown), written by hand.
+        folder = Path(tempfile.mkdtemp())
+        self.addCleanup(shutil.rmtree, folder)
+        head = ("point,US_V,UG_V,UD_V,UB_V,model,ID_1D_A,ID_2D_A,ID_AVL_A,IS_AVL_A,IB_AVL_A,"
+                "ID_HOT_A,IS_HOT_A,IB_HOT_A,VT_V,iterations,status,message\n")
+        points = [(5.0, 1.8e-3, 0, ""), (5.5, 2.3e-3, 0, ""), (6.0, 4.1e-3, 4, '"BREAKDOWN AT UD = 5.692 V"')]
+        (folder / "run.csv").write_text(head + "".join(
+            f"{k},0,2,{ud},0,AVL,1e-3,1e-3,{i},{-i},0,,,,,100,{status},{message}\n"
+            for k, (ud, i, status, message) in enumerate(points, 1)))
+        trace = [(0, 5.5, 2.34e-3, 0), (1, 5.64, 2.97e-3, 0), (2, 5.69, 4.08e-3, 0), (3, 5.63, 5.97e-3, 0),
+                 (4, 5.38, 9.9e-3, 0), (5, 5.30, 9.0e-3, 2)]
+        (folder / "run_breakdown.csv").write_text(
+            "curve,step,US_V,UG_V,UB_V,UD_V,ID_A,IS_A,IB_A,iterations,status\n" + "".join(
+                f"1,{k},0,2,0,{ud},{i},{-i},0,50,{status}\n" for k, ud, i, status in trace))
+        for given in ("run_breakdown.csv", "run.csv"):
+            with self.subTest(given):
+                ax, = plot_sweep(folder / given).axes
+                self.assertEqual(ax.get_yscale(), "log")
+                points_line, traced = ax.get_lines()[0], ax.get_lines()[1]
+                np.testing.assert_allclose(points_line.get_xdata(), [5.0, 5.5, 6.0])
+                # The traced branch leaves out the failed last step.
+                np.testing.assert_allclose(traced.get_xdata(), [t[1] for t in trace[:-1]])
+                np.testing.assert_allclose(traced.get_ydata(), [t[2] for t in trace[:-1]])
+                marked = [line for line in ax.get_lines() if line.get_label().startswith("breakdown")]
+                self.assertEqual(len(marked), 1)
+                self.assertEqual(list(marked[0].get_xdata()), [5.692, 5.692])
+                self.assertIn("5.692 V", marked[0].get_label())
+        (folder / "run_breakdown.csv").write_text("curve,step,UD_V\n1,0,5.5\n")
+        with self.assertRaisesRegex(ValueError, "not the header of a breakdown trace"):
+            plot_sweep(folder / "run.csv")
 
     def test_capacitances_draw_c_v(self):
         # (what, deck, title, curves and the table columns they add up, in fF)

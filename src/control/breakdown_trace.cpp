@@ -1,0 +1,310 @@
+// Trace of the drain characteristic past the avalanche limit, on a load line
+// whose resistance adapts to the traced slope, with its log on the reference file.
+//
+// Each step asks for a drain current a factor e^h above the last traced one:
+// the drain voltage the device sees is predicted by extrapolating the traced
+// curve, a load resistance R is put in series with the drain and the terminal
+// voltage is set so that the load line crosses the prediction at the asked
+// current. The converged steady state is the crossing of the load line with
+// the characteristic; it is unique, and moves up the characteristic as the
+// terminal voltage rises, while R exceeds the negative differential resistance
+// of the snapback (R is twice the traced slope there), so the current climbs
+// past the turning point where voltage control has no steady state nearby.
+#include "control/breakdown_trace.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "control/coupled_iteration.h"
+#include "control/model_levels.h"
+#include "core/breakdown_record.h"
+#include "core/channels.h"
+#include "core/grid_record.h"
+#include "core/params.h"
+#include "core/run_record.h"
+#include "core/scales.h"
+#include "core/sim_state.h"
+#include "core/slot_file.h"
+#include "core/work_area.h"
+
+namespace {
+
+constexpr double FIRST_STEP = 0.1;              // first step of ln ID
+constexpr double LARGEST_STEP = 0.25;           // steps grow by half after a converged one up to this
+constexpr double STEP_FLOOR = FIRST_STEP / 32;  // a failed step below this ends the trace
+constexpr double REACHED = 0.99;                // fraction of IMAX at which the trace has arrived
+constexpr double SLOPE_MARGIN = 2.0;            // load resistance over the traced |dUD/dID|
+constexpr double CHORD_FRACTION = 0.1;          // smallest load resistance, as a fraction of UD/ID
+constexpr double LARGEST_RISE = 0.5;            // largest predicted change of UD per step (V)
+constexpr int MAXPASSES = 30;                   // avalanche iterations of one step
+constexpr double SETTLED = 1e-3;                // relative change of ID that ends them
+
+// The drain sweep of the present bias point, from 1.
+int present_curve() { return RUN.bias_points / std::max<int>(1, PAR.ST.ND.v) + 1; }
+
+// The drain voltage the device sees (scaled) and the drain current (units of I0), of the
+// present solution.
+double internal_drain() { return PAR.BI.UD.v + SIM.corrections.DVD; }
+double drain_current() { return SIM.CURD(1) - SIM.CURD(2); }
+
+// Slots that belong to the carrier temperatures; the trace runs at the avalanche level.
+bool temperature_slot(int entry) {
+    return entry == STN || entry == STP || entry == SCNO || entry == SCPO;
+}
+
+// The present slot file with its grid and scalars.
+SolutionSnapshot take_snapshot() {
+    SolutionSnapshot s;
+    s.present = true;
+    s.curve = present_curve();
+    s.grid = GRD;
+    s.sim = SIM;
+    s.UD = PAR.BI.UD.v;
+    for (int e = 1; e <= NSLOTS; ++e) {
+        if (KSLOT(e) == -1) continue;
+        std::vector<double> record(GRD.NXNY);
+        SLTGET(Arr1<double>(record.data(), GRD.NXNY), KSLOT(e), static_cast<short>(GRD.NXNY));
+        s.slots.push_back({e, std::move(record)});
+    }
+    return s;
+}
+
+// Puts a snapshot back as the slot file of its grid, leaving out the carrier
+// temperatures when WITH_TEMPERATURES is false.
+void restore_snapshot(const SolutionSnapshot& s, bool with_temperatures = true) {
+    GRD = s.grid;
+    MEMRY();
+    SLTDEL();
+    mark_slots_absent();
+    SLTOPN(GRD.NXNY);
+    for (const auto& [entry, record] : s.slots)
+        if (with_temperatures || !temperature_slot(entry))
+            SLTPUT(Arr1<const double>(record.data(), GRD.NXNY), KSLOT(entry),
+                   static_cast<short>(GRD.NXNY));
+    SIM = s.sim;
+    PAR.BI.UD.v = s.UD;
+}
+
+// The present state as a row of the table.
+TracedState traced_row(int curve, int step, int iterations) {
+    const double u = PAR.DE.C.v * SCL.UT, i0 = SCL.I0;
+    const BiasParams& b = PAR.BI;
+    const double d1 = SIM.CURD(1), d2 = SIM.CURD(2), b1 = SIM.CURB(1), b2 = SIM.CURB(2);
+    TracedState r;
+    r.curve = curve;
+    r.step = step;
+    r.US = u * b.US.v;
+    r.UG = u * (b.UG.v + b.US.v);
+    r.UB = u * (b.UB.v + b.US.v);
+    r.UD = u * (internal_drain() + b.US.v);
+    r.ID = -i0 * (d2 - d1);
+    if (!SCL.LSOI) {
+        r.IS = i0 * (b2 - b1 - d1 + d2);
+        r.IB = -i0 * (b2 - b1);
+    }
+    r.iterations = iterations;
+    return r;
+}
+
+// The reference-file line of one trace step.
+void write_trace_line(const TracedState& r, bool converged) {
+    write_records(CH_REFERENCE, "(11X,'BREAKDOWN TRACE ID =',1PE10.3,' A  UD =',0PF9.5,' V',I5,' IT  ',A9)",
+                  {r.ID, r.UD, r.iterations, converged ? "CONVERGED" : "FAILED"});
+}
+
+// A traced point in scaled units: drain voltage the device sees and drain current.
+struct Traced {
+    double u, I;
+};
+
+// The drain voltage at current TARGET, extrapolated linearly in ln ID from the
+// last two traced points (held at the last one when there is only one).
+double predicted_voltage(const std::vector<Traced>& t, double target) {
+    const Traced& k = t.back();
+    if (t.size() < 2) return k.u;
+    const Traced& j = t[t.size() - 2];
+    const double slope = (k.u - j.u) / std::log(k.I / j.I);
+    const double largest = LARGEST_RISE / SCL.UT;
+    return k.u + std::clamp(slope * std::log(target / k.I), -largest, largest);
+}
+
+// Load resistance (scaled) for the next step: twice the traced |dUD/dID|,
+// at least a tenth of the chord UD/ID.
+double load_resistance(const std::vector<Traced>& t) {
+    const Traced& k = t.back();
+    double R = CHORD_FRACTION * std::abs(k.u) / k.I;
+    if (t.size() >= 2) {
+        const Traced& j = t[t.size() - 2];
+        R = std::max(R, SLOPE_MARGIN * std::max(0.0, -(k.u - j.u) / (k.I - j.I)));
+    }
+    return R;
+}
+
+// One step of the trace to drain current TARGET from the present state:
+// avalanche-level iterations, each ending with a new generation rate, until
+// the drain current settles; true when it converged to a larger current than
+// the last traced one.
+bool trace_step(const std::vector<Traced>& t, double target, double RD_deck) {
+    const double u = predicted_voltage(t, target);
+    const double Rt = RD_deck + load_resistance(t);
+    PAR.OP.RD.v = Rt;
+    PAR.BI.UD.v = u + target * Rt;
+    SIM.corrections.DVD = SIM.corrections.DVD0 = -target * Rt;
+    set_boundary_values();
+    SIM.IERR = StopCode::None;
+    SIM.LEVEL = ModelLevel::Avalanche;
+    SIM.GSCALE = 1.0;
+    SIM.RAMPID = target;  // a current beyond twice the asked one fails the step
+    int iterations = 0;
+    for (int pass = 0; pass < MAXPASSES; ++pass) {
+        const double before = drain_current();
+        SIM.ITER = 0;
+        SUB02I(false, pass == 0, 2);
+        iterations += SIM.ITER;
+        if (SIM.IERR != StopCode::None) break;
+        if (std::abs(drain_current() - before) <= SETTLED * std::abs(drain_current())) break;
+    }
+    SIM.ITER = static_cast<short>(std::min(iterations, 32767));
+    SIM.RAMPID = 0.0;
+    return SIM.IERR == StopCode::None && drain_current() > t.back().I;
+}
+
+// The largest drain voltage of the traced rows of a curve (the most negative
+// one of a p-channel device), interpolated by a parabola in ln |ID| through it
+// and its neighbours; nothing at either end.
+void find_turning_point(const std::vector<TracedState>& rows, CurveBreakdown& c) {
+    const double sign = PAR.DE.C.v < 0 ? -1.0 : 1.0;
+    std::size_t m = 0;
+    for (std::size_t k = 1; k < rows.size(); ++k)
+        if (sign * rows[k].UD > sign * rows[m].UD) m = k;
+    c.ID_last = rows.back().ID;
+    if (m == 0 || m + 1 >= rows.size()) return;
+    const double x0 = std::log(std::abs(rows[m - 1].ID)), x1 = std::log(std::abs(rows[m].ID)),
+                 x2 = std::log(std::abs(rows[m + 1].ID));
+    const double y0 = sign * rows[m - 1].UD, y1 = sign * rows[m].UD, y2 = sign * rows[m + 1].UD;
+    const double d01 = (y1 - y0) / (x1 - x0), d12 = (y2 - y1) / (x2 - x1);
+    const double a = (d12 - d01) / (x2 - x0);  // curvature, negative at a maximum
+    double x = x1, y = y1;
+    if (a < 0.0) {
+        x = std::clamp(0.5 * (x0 + x1) - d01 / (2.0 * a), x0, x2);
+        y = y0 + d01 * (x - x0) + a * (x - x0) * (x - x1);
+    }
+    c.turned = true;
+    c.UD = sign * y;
+    c.ID = std::copysign(std::exp(x), rows[m].ID);
+}
+
+// Traces the present sweep from the kept start up to IMAX and records it.
+void trace_sweep(int curve) {
+    const double RD_deck = PAR.OP.RD.v;
+    const double imax = BREAKDOWN.IMAX / std::abs(SCL.I0);
+    restore_snapshot(BREAKDOWN.start, false);
+    CurveBreakdown c;
+    c.curve = curve;
+    const double u = PAR.DE.C.v * SCL.UT;
+    c.UG = u * (PAR.BI.UG.v + PAR.BI.US.v);
+    c.UB = u * (PAR.BI.UB.v + PAR.BI.US.v);
+    write_records(CH_REFERENCE, "(/11X,'BREAKDOWN TRACE OF THE DRAIN CURRENT TO',1PE10.3,' A')",
+                  {BREAKDOWN.IMAX});
+    std::vector<TracedState> rows{traced_row(curve, 0, SIM.POINTIT)};
+    write_trace_line(rows.back(), true);
+    std::vector<Traced> traced{{internal_drain(), drain_current()}};
+    SolutionSnapshot kept = take_snapshot();
+    double h = FIRST_STEP;
+    TracedState failed;  // the last failed step, when it ends the trace
+    while (traced.back().I > 0.0 && traced.back().I < REACHED * imax) {
+        const double target = std::min(traced.back().I * std::exp(h), imax);
+        const bool converged = trace_step(traced, target, RD_deck);
+        const StopCode failure = SIM.IERR != StopCode::None ? SIM.IERR : StopCode::CycleLimit;
+        TracedState row = traced_row(curve, static_cast<int>(rows.size()), SIM.ITER);
+        write_trace_line(row, converged);
+        if (converged) {
+            rows.push_back(row);
+            traced.push_back({internal_drain(), drain_current()});
+            kept = take_snapshot();
+            h = std::min(1.5 * h, LARGEST_STEP);
+            continue;
+        }
+        restore_snapshot(kept);
+        h /= 2.0;
+        if (h < STEP_FLOOR) {
+            c.stopped = true;
+            failed = row;
+            failed.status = stop_number(failure);
+            break;
+        }
+    }
+    PAR.OP.RD.v = RD_deck;
+    find_turning_point(rows, c);
+    if (c.stopped) rows.push_back(failed);
+    if (c.turned)
+        write_records(CH_REFERENCE, "(11X,'BREAKDOWN AT UD =',F9.5,' V  ID =',1PE10.3,' A')",
+                      {c.UD, c.ID});
+    else
+        write_records(CH_REFERENCE, "(11X,'BREAKDOWN TRACE: NO TURNING POINT UP TO ID =',1PE10.3,' A')",
+                      {c.ID_last});
+    if (c.stopped)
+        write_records(CH_REFERENCE, "(11X,'BREAKDOWN TRACE STOPPED AT ID =',1PE10.3,' A')", {c.ID_last});
+    BREAKDOWN.states.insert(BREAKDOWN.states.end(), rows.begin(), rows.end());
+    BREAKDOWN.curves.push_back(c);
+}
+
+const CurveBreakdown* curve_record(int curve) {
+    for (const CurveBreakdown& c : BREAKDOWN.curves)
+        if (c.curve == curve) return &c;
+    return nullptr;
+}
+
+std::string formatted(const char* format, double a, double b = 0.0) {
+    char text[120];
+    std::snprintf(text, sizeof text, format, a, b);
+    return text;
+}
+
+}  // namespace
+
+void refuse_breakdown_without_avalanche() {
+    if (BREAKDOWN.IMAX > 0.0 && !has_avalanche(requested_level()))
+        throw BreakdownRefused(
+            "--breakdown needs MODEL=AVL or HOT: the deck's model level computes no avalanche generation");
+}
+
+void keep_breakdown_start() {
+    if (BREAKDOWN.IMAX > 0.0 && SIM.IERR == StopCode::None) BREAKDOWN.start = take_snapshot();
+}
+
+void trace_breakdown_after_point() {
+    BREAKDOWN.point_message.clear();
+    if (!has_avalanche(SIM.LEVEL) || !continuable_stop(SIM.IERR)) return;
+    BREAKDOWN.avalanche_stops = true;
+    if (BREAKDOWN.IMAX <= 0.0) return;
+    const int curve = present_curve();
+    const bool startable = BREAKDOWN.start.present && BREAKDOWN.start.curve == curve;
+    if (!curve_record(curve) && startable) {
+        const SolutionSnapshot stopped = take_snapshot();
+        trace_sweep(curve);
+        restore_snapshot(stopped);
+    }
+    const CurveBreakdown* c = curve_record(curve);
+    if (c && c->turned) BREAKDOWN.point_message = formatted("BREAKDOWN AT UD = %.3f V", c->UD);
+}
+
+void report_breakdowns(std::ostream& out) {
+    for (const CurveBreakdown& c : BREAKDOWN.curves) {
+        out << formatted("breakdown: UG=%.4g UB=%.4g V: ", c.UG + 0.0, c.UB + 0.0);  // no -0
+        if (c.turned)
+            out << formatted("UD = %.3f V at ID = %.3E A", c.UD, c.ID);
+        else
+            out << formatted("no turning point up to ID = %.3E A", c.ID_last);
+        if (c.stopped) out << " (the trace stopped before IMAX)";
+        out << "\n";
+    }
+}
+
+bool breakdown_trace_stopped() {
+    return std::any_of(BREAKDOWN.curves.begin(), BREAKDOWN.curves.end(),
+                       [](const CurveBreakdown& c) { return c.stopped; });
+}
