@@ -16,6 +16,7 @@
 #include "core/channels.h"
 #include "core/grid_record.h"
 #include "core/params.h"
+#include "core/run_record.h"
 #include "core/run_outcome.h"
 #include "core/scales.h"
 #include "core/sim_state.h"
@@ -139,6 +140,7 @@ void SUB02A() {
         CCNET(d.net_doping, d.donors, d.acceptors);
         if (grid_accepted_for_doping()) break;
     }
+    if (SIM.IERR == StopCode::None) RUN.source_drain_touch = source_drain_touch(doping_sections().net_doping);
     flush_channels();  // the initial processing is reported before the slot file exists
     mark_slots_absent();
     SLTOPN(GRD.NXNY);

@@ -16,7 +16,8 @@ const char* severity_word(Severity s) {
     switch (s) {
     case Severity::Error: return "error";
     case Severity::Caution: return "caution";
-    default: return "warning";
+    case Severity::Warning: return "warning";
+    default: return "note";
     }
 }
 
@@ -40,13 +41,18 @@ void note_bias_point(std::string voltages, std::string reason) {
     if (!reason.empty()) RUN.stopped.push_back({std::move(voltages), std::move(reason)});
 }
 
-void report_refused_deck(const std::string& deck, const std::string& stop, const std::string& listing) {
+void report_deck_messages(const std::string& deck, const std::string& listing) {
     const int* count = RUN.diagnostic_counts;
     for (const InputDiagnostic& d : RUN.diagnostics)
         std::cerr << deck << ":" << d.line << ":" << d.column << ": " << severity_word(d.severity)
                   << ": " << d.text << "\n";
-    const int more = count[0] + count[1] + count[2] - static_cast<int>(RUN.diagnostics.size());
+    const int more = count[0] + count[1] + count[2] + count[3] - static_cast<int>(RUN.diagnostics.size());
     if (more > 0) std::cerr << deck << ": " << counted(more, "further message") << " in " << listing << "\n";
+}
+
+void report_refused_deck(const std::string& deck, const std::string& stop, const std::string& listing) {
+    const int* count = RUN.diagnostic_counts;
+    report_deck_messages(deck, listing);
     std::cerr << stop << "\n";
     std::cerr << "kalotra: deck refused with " << counted(count[0], "error") << ", "
               << counted(count[1], "caution") << " and " << counted(count[2], "warning") << "; see "

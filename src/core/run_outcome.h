@@ -13,7 +13,10 @@ void note_input_diagnostic(int line, int column, Severity severity, std::string 
 // Notes a computed bias point; `reason` is empty when it did not stop.
 void note_bias_point(std::string voltages, std::string reason);
 
-// Writes to standard error a line "DECK:LINE:COLUMN: error|caution|warning: text"
+// Writes to standard error a line "DECK:LINE:COLUMN: error|caution|warning|note: text"
+// per input message kept, and how many more the listing has.
+void report_deck_messages(const std::string& deck, const std::string& listing);
+// Writes to standard error a line "DECK:LINE:COLUMN: error|caution|warning|note: text"
 // per input message kept (and how many more the listing has) and, after the
 // stop message `stop`, the closing line naming the listing and the counts.
 void report_refused_deck(const std::string& deck, const std::string& stop, const std::string& listing);

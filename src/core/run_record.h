@@ -5,8 +5,9 @@
 #include <vector>
 
 // How serious an input message is: an error refuses the deck, a caution
-// refuses it while PHYSCK is on, a warning never does.
-enum class Severity { Error, Caution, Warning };
+// refuses it while PHYSCK is on, a warning never does; a note only says how
+// the deck is read (on the console alone, not counted in the listing).
+enum class Severity { Error, Caution, Warning, Note };
 
 // One marker or check message of the input phase, for the console.
 struct InputDiagnostic {
@@ -35,11 +36,13 @@ struct RunRecord {
     short result_groups = 0;   // bias-point groups written to the result file in this run
     int deck_line = 0;         // deck lines read so far (the current line's number)
     std::vector<InputDiagnostic> diagnostics;  // the first markers and check messages, in order
-    int diagnostic_counts[3] = {0, 0, 0};      // all of them, by severity
+    int diagnostic_counts[4] = {0, 0, 0, 0};   // all of them, by severity
     int bias_points = 0;       // bias points computed
     std::vector<StoppedPoint> stopped;         // those that stopped, in order
     bool ramp = false;         // stopped bias points are solved again by continuation
+    bool quiet = false;        // the console shows errors only
     short refine = 1;          // --refine: the adapted grid's spacings shrink about this many times
+    bool source_drain_touch = false;  // no substrate-type doping at the surface between source and drain
     bool continuable = false;  // a point stopped where a continuation may solve it
 };
 extern RunRecord& RUN;

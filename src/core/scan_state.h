@@ -14,5 +14,6 @@ struct ScanState {
     short implant_slot = 0;  // slot of the last IMPLANT statement (0 before the first)
     short profile_slot = 0;  // slot of the last PROFILE statement (0 before the first)
     short statement_line[12] = {};  // deck line of the first statement of each number, 0 none
+    bool case_hint_given = false;   // the console has said that statements are upper case
 };
 extern ScanState& SCAN;

@@ -10,6 +10,7 @@
 #include "control/simulation_phase.h"
 #include "core/breakdown_record.h"
 #include "core/params.h"
+#include "core/run_record.h"
 #include "core/sim_state.h"
 #include "exports/ac_table.h"
 #include "exports/breakdown_table.h"
@@ -57,7 +58,9 @@ void add_capacitance_columns() {
 
 void point_begins() {
     if (state->points == 0 && state->table && PAR.BI.capacitance) add_capacitance_columns();
-    if (state->points == 0 && state->table) state->table->set_sweep(deck_bias_sweep());
+    if (state->points == 0 && state->table) state->table->set_context(run_table_context());
+    if (state->points == 0 && RUN.source_drain_touch)
+        std::fprintf(stderr, "kalotra: %s\n", kMergedSourceDrain);
     state->started = std::chrono::steady_clock::now();
 }
 

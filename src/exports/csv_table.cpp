@@ -11,6 +11,7 @@
 #include "core/descriptor_buf.h"
 #include "core/grid_record.h"
 #include "core/params.h"
+#include "core/run_record.h"
 #include "core/scales.h"
 #include "exports/number_text.h"
 
@@ -32,7 +33,7 @@ std::string quoted(const std::string& s) {
 // A column of an optional current or voltage.
 CsvColumn quantity(std::string name, std::optional<double> PointSummary::*member) {
     return {std::move(name),
-            [member](const PointSummary& p, const BiasSweep&) { return optional_number(p.*member); }};
+            [member](const PointSummary& p, const TableContext&) { return optional_number(p.*member); }};
 }
 
 // Decimal places of the shortest text of a single-precision number: 2 for 0.15, 7 for 1e-07.
@@ -65,7 +66,7 @@ float nominal(double v, double step, int k) {
 enum class Stepped { None, Drain, Gate, Bulk };
 
 // Step number of the point in the sweep of one voltage.
-int step_number(const PointSummary& p, const BiasSweep& s, Stepped which) {
+int step_number(const PointSummary& p, const TableContext& s, Stepped which) {
     const int n = p.point - 1;
     switch (which) {
     case Stepped::Drain: return n % s.drain_values;
@@ -78,8 +79,8 @@ int step_number(const PointSummary& p, const BiasSweep& s, Stepped which) {
 // A column of a terminal voltage as its nominal value; the threshold voltage
 // of MODEL=T in the gate column is a result and keeps its full precision.
 CsvColumn voltage(std::string name, double PointSummary::*member, Stepped which,
-                  double BiasSweep::*step = nullptr) {
-    return {std::move(name), [=](const PointSummary& p, const BiasSweep& s) {
+                  double TableContext::*step = nullptr) {
+    return {std::move(name), [=](const PointSummary& p, const TableContext& s) {
                 if (which == Stepped::Gate && s.threshold) return number_text(p.*member);
                 const double h = step ? s.*step : 0.0;
                 return number_text(nominal(p.*member, h, step_number(p, s, which)));
@@ -88,22 +89,23 @@ CsvColumn voltage(std::string name, double PointSummary::*member, Stepped which,
 
 }  // namespace
 
-BiasSweep deck_bias_sweep() {
+TableContext run_table_context() {
     const double u = PAR.DE.C.v * SCL.UT;
     const StepParams& st = PAR.ST;
-    BiasSweep s;
+    TableContext s;
     s.UG_step = u * st.DG.v;
     s.UD_step = u * st.DD.v;
     s.UB_step = u * st.DB.v;
     s.drain_values = st.ND.v > 1 ? st.ND.v : 1;
     s.gate_values = st.NG.v > 1 ? st.NG.v : 1;
     s.threshold = PAR.OP.MO.v == 2;
+    if (RUN.source_drain_touch) s.caution = kMergedSourceDrain;
     return s;
 }
 
 std::vector<CsvColumn> bias_point_columns() {
     using P = PointSummary;
-    using B = BiasSweep;
+    using B = TableContext;
     return {
         {"point", [](const P& p, const B&) { return std::to_string(p.point); }},
         voltage("US_V", &P::US, Stepped::None), voltage("UG_V", &P::UG, Stepped::Gate, &B::UG_step),
@@ -117,13 +119,16 @@ std::vector<CsvColumn> bias_point_columns() {
         quantity("VT_V", &P::VT),
         {"iterations", [](const P& p, const B&) { return std::to_string(p.iterations); }},
         {"status", [](const P& p, const B&) { return std::to_string(p.status); }},
-        {"message", [](const P& p, const B&) { return quoted(p.message); }},
+        {"message", [](const P& p, const B& c) {
+             return quoted(c.caution.empty() || p.message.empty() ? p.message + c.caution
+                                                                  : p.message + "; " + c.caution);
+         }},
     };
 }
 
 std::vector<CsvColumn> grid_size_columns() {
-    return {{"grid_NX", [](const PointSummary&, const BiasSweep&) { return std::to_string(GRD.NX); }},
-            {"grid_NY", [](const PointSummary&, const BiasSweep&) { return std::to_string(GRD.NY); }}};
+    return {{"grid_NX", [](const PointSummary&, const TableContext&) { return std::to_string(GRD.NX); }},
+            {"grid_NY", [](const PointSummary&, const TableContext&) { return std::to_string(GRD.NY); }}};
 }
 
 std::vector<CsvColumn> capacitance_columns() {
@@ -131,26 +136,26 @@ std::vector<CsvColumn> capacitance_columns() {
     std::vector<CsvColumn> columns;
     for (int k = 0; k < 16; ++k)
         columns.push_back({std::string("C_") + contact[k / 4] + contact[k % 4] + "_F",
-                           [k](const PointSummary& p, const BiasSweep&) { return optional_number(p.C[k]); }});
+                           [k](const PointSummary& p, const TableContext&) { return optional_number(p.C[k]); }});
     for (int k = 0; k < 16; ++k)
         columns.push_back({std::string("G_") + contact[k / 4] + contact[k % 4] + "_S",
-                           [k](const PointSummary& p, const BiasSweep&) { return optional_number(p.G[k]); }});
+                           [k](const PointSummary& p, const TableContext&) { return optional_number(p.G[k]); }});
     return columns;
 }
 
 CsvColumn transit_frequency_column() {
-    return {"FT_Hz", [](const PointSummary& p, const BiasSweep&) { return optional_number(p.FT); }};
+    return {"FT_Hz", [](const PointSummary& p, const TableContext&) { return optional_number(p.FT); }};
 }
 
 CsvTable::CsvTable(std::ostream& out, std::filesystem::path path, std::vector<CsvColumn> columns)
     : out_(out), path_(std::move(path)), columns_(std::move(columns)) {}
 
-void CsvTable::set_sweep(const BiasSweep& sweep) { sweep_ = sweep; }
+void CsvTable::set_context(const TableContext& context) { context_ = context; }
 
 void CsvTable::write_row(const PointSummary& p) {
     put_header();
     std::vector<std::string> cells;
-    for (const CsvColumn& c : columns_) cells.push_back(c.cell(p, sweep_));
+    for (const CsvColumn& c : columns_) cells.push_back(c.cell(p, context_));
     put_line(cells);
 }
 

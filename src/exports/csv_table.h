@@ -10,24 +10,32 @@
 
 #include "exports/point_summary.h"
 
-// The steps of the bias sweep in volts and the numbers of drain and gate values
-// (the drain is stepped innermost, then the gate, then the bulk). A point's
-// voltage prints as its nominal value start + k * step, computed in the deck's
-// single precision, so that every point of one step has the same text.
-struct BiasSweep {
+// What the rows of a run share: the steps of the bias sweep in volts and the
+// numbers of drain and gate values (the drain is stepped innermost, then the
+// gate, then the bulk), and a caution about the device. A point's voltage
+// prints as its nominal value start + k * step, in the deck's single
+// precision, so that every point of one step has the same text.
+struct TableContext {
     double UG_step = 0.0, UD_step = 0.0, UB_step = 0.0;
     int drain_values = 1, gate_values = 1;
     bool threshold = false;  // MODEL=T: the gate voltage is the threshold voltage found
+    std::string caution;     // added to the message of every row, empty when none
 };
 
-// The sweep of the deck being run, from its scaled parameter record.
-BiasSweep deck_bias_sweep();
+// The context of the run, from its scaled parameter record and run record.
+TableContext run_table_context();
+
+// Caution of a device whose source and drain regions touch along the surface.
+inline constexpr const char* kMergedSourceDrain =
+    "CAUTION: SOURCE AND DRAIN REGIONS TOUCH ALONG THE SURFACE (NO SUBSTRATE-TYPE DOPING AT THE "
+    "SURFACE BETWEEN THEM); THE GATE CANNOT TURN THE CHANNEL OFF: LONGER L, SHORTER DIFFUSION "
+    "(TE, TI) OR HIGHER NB";
 
 // One column of the table: its header name and the text of its cell, given the
-// sweep of the run.
+// context of the run.
 struct CsvColumn {
     std::string name;
-    std::function<std::string(const PointSummary&, const BiasSweep&)> cell;
+    std::function<std::string(const PointSummary&, const TableContext&)> cell;
 };
 
 // The columns of every table, in order; further columns are appended after them.
@@ -48,9 +56,9 @@ class CsvTable {
 public:
     // `path` names the file in messages.
     CsvTable(std::ostream& out, std::filesystem::path path, std::vector<CsvColumn> columns);
-    // The sweep whose nominal voltages the voltage columns print (by default
-    // none: each voltage rounded to single precision).
-    void set_sweep(const BiasSweep& sweep);
+    // The context of the rows (by default no sweep: each voltage rounded to
+    // single precision, and no caution).
+    void set_context(const TableContext& context);
     // Writes the row of one bias point and flushes it to the file; a failed
     // write throws std::runtime_error naming the file and the reason.
     void write_row(const PointSummary& p);
@@ -63,6 +71,6 @@ private:
     std::ostream& out_;
     std::filesystem::path path_;
     std::vector<CsvColumn> columns_;
-    BiasSweep sweep_;
+    TableContext context_;
     bool header_written_ = false;
 };

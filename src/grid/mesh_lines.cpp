@@ -67,3 +67,9 @@ void FIMILE() {
     g.Y2(g.JSURF) = g.HY(g.JSURF);                 // silicon half of the interface box
     if (SCL.LSOI) g.Y2(g.JBOT) = g.HY(g.JBOT - 1);  // silicon half at the film bottom
 }
+
+bool source_drain_touch(Arr1<double> CNET) {
+    for (int i = GRD.IXSC; i <= GRD.IXDC; ++i)
+        if (CNET(i) < 0.0) return false;  // interface row: silicon nodes 1 .. NX
+    return true;
+}

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <initializer_list>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/channels.h"
 #include "core/params.h"
@@ -30,11 +32,30 @@ bool any(std::initializer_list<bool> flags) {
     return false;
 }
 
-// A statement lacks required or companion keywords: an occurrence error.
-void missing(const char* statement) {
+// A keyword of a rule and whether the deck gives it.
+struct Given {
+    const char* keyword;
+    bool occ;
+};
+
+// The keywords of the rule that the deck does not give, as the console names
+// them: "K", "W and C", "TI, TE and NB".
+std::string not_given(std::initializer_list<Given> keys) {
+    std::vector<std::string> names;
+    for (const Given& k : keys)
+        if (!k.occ) names.push_back(k.keyword);
+    std::string text;
+    for (std::size_t n = 0; n < names.size(); ++n)
+        text += (n == 0 ? "" : n + 1 == names.size() ? " and " : ", ") + names[n];
+    return text;
+}
+
+// A statement lacks required or companion keywords: an occurrence error. The
+// console message adds `what` the check knows is missing.
+void missing(const char* statement, const std::string& what) {
     write_records(CH_LISTING, "('0*ERROR*    MISSING DATA ON *',A,'* STATEMENT')", {statement});
     note_input_diagnostic(statement_line(statement), 1, Severity::Error,
-                          "MISSING DATA ON *" + std::string(statement) + "* STATEMENT");
+                          "MISSING DATA ON *" + std::string(statement) + "* STATEMENT: " + what);
     count_error(RUN.occurrence_errors);
 }
 
@@ -69,8 +90,13 @@ bool profile_implant(int k) { return all({PR.DO(k).occ, PR.AK(k).occ, PR.EL(k).o
 // Rules on DEVICE, BIAS and INTERFACE keywords that must be given together.
 void required_keywords() {
     const DeviceParams& d = PAR.DE;
-    if (!all({d.L.occ, d.W.occ, d.T.occ, d.C.occ})) missing("DEVICE");
-    if (d.B.occ != d.K.occ || d.F.occ != d.B.occ) missing("DEVICE");
+    if (!all({d.L.occ, d.W.occ, d.T.occ, d.C.occ}))
+        missing("DEVICE", not_given({{"L", d.L.occ}, {"W", d.W.occ}, {"T", d.T.occ}, {"C", d.C.occ}}) +
+                              " not given (L, W, T and C are required)");
+    if (d.B.occ != d.K.occ || d.F.occ != d.B.occ)
+        missing("DEVICE", not_given({{"F", d.F.occ}, {"B", d.B.occ}, {"K", d.K.occ}}) +
+                              " not given: a film device needs F (film), B (buried insulator) and K "
+                              "(its permittivity, 3.9 for oxide) together");
     if (any({PAR.ST.NB.occ, PAR.ST.DB.occ, PAR.BI.UB.occ}) && any({d.K.occ, d.B.occ, d.F.occ})) {
         write_records(CH_LISTING,
                       "('0*CAUTION*  CONFLICTING OPTIONS ON *',A,'* AND *',A,' STATEMENT')",
@@ -79,23 +105,39 @@ void required_keywords() {
                               "CONFLICTING OPTIONS ON *DEVICE* AND *BIAS* OR *STEP STATEMENT");
         count_error(RUN.occurrence_errors);
     }
-    if (!PAR.BI.UD.occ || (!PAR.BI.UG.occ && !is_threshold_search(requested_level()))) missing("BIAS");
-    if (PAR.IN.CI.occ != PAR.IN.XI.occ) missing("INTERFACE");
+    if (!PAR.BI.UD.occ || (!PAR.BI.UG.occ && !is_threshold_search(requested_level())))
+        missing("BIAS", not_given({{"UD", PAR.BI.UD.occ},
+                                   {"UG", PAR.BI.UG.occ || is_threshold_search(requested_level())}}) +
+                            " not given (UG may be left out only with MODEL=T)");
+    if (PAR.IN.CI.occ != PAR.IN.XI.occ)
+        missing("INTERFACE", not_given({{"CI", PAR.IN.CI.occ}, {"XI", PAR.IN.XI.occ}}) +
+                                 " not given: CI and XI go together");
 }
 
 // Rules on the doping description when no doping file is read.
 void profile_keywords() {
     if (PR.FI.v != 0) return;
-    if (!(PR.NS.occ || profile_implant(1)) || !all({PR.TI.occ, PR.TE.occ, PR.NB.occ}))
-        missing("PROFILE");
-    if ((PR.XO.occ || PR.AS.v) && !PR.NS.occ && !profile_implant(2)) missing("PROFILE");
+    if (!(PR.NS.occ || profile_implant(1)) || !all({PR.TI.occ, PR.TE.occ, PR.NB.occ})) {
+        std::string what = not_given({{"TI", PR.TI.occ}, {"TE", PR.TE.occ}, {"NB", PR.NB.occ}});
+        if (!what.empty()) what += " not given";
+        if (!(PR.NS.occ || profile_implant(1)))
+            what += (what.empty() ? "" : "; ") + std::string("neither NS nor a profile implant (DO, AK and EL)");
+        missing("PROFILE", what + " (without a doping file NB, TE, TI and NS or a profile implant are required)");
+    }
+    if ((PR.XO.occ || PR.AS.v) && !PR.NS.occ && !profile_implant(2))
+        missing("PROFILE", "XO or AS=YES needs NS or a complete second profile implant (DO, AK and EL)");
 }
 
 // Rules on the flatband voltage, the step pairs, the drain voltage and the threshold model.
 void operating_keywords() {
     if (PAR.OP.UF.occ && (PAR.IN.NS.occ || PAR.DE.G.occ)) error("FLATBAND VOLTAGE OVERDETERMINED");
     const StepParams& s = PAR.ST;
-    if (s.DD.occ != s.ND.occ || s.DG.occ != s.NG.occ || s.DB.occ != s.NB.occ) missing("STEP");
+    if (s.DD.occ != s.ND.occ || s.DG.occ != s.NG.occ || s.DB.occ != s.NB.occ)
+        missing("STEP", not_given({{"DD", s.DD.occ || !s.ND.occ}, {"ND", s.ND.occ || !s.DD.occ},
+                                   {"DG", s.DG.occ || !s.NG.occ}, {"NG", s.NG.occ || !s.DG.occ},
+                                   {"DB", s.DB.occ || !s.NB.occ}, {"NB", s.NB.occ || !s.DB.occ}}) +
+                            " not given: each step comes with its number (DD with ND, DG with NG, "
+                            "DB with NB)");
     if (std::fabs(PAR.BI.UD.v - PAR.BI.US.v) < sp(0.05f)) {
         write_records(CH_LISTING, "('0*ERROR*    ',A)", {"SOURCE-DRAIN VOLTAGE TOO SMALL"});
         note_input_diagnostic(statement_line("BIAS"), 1, Severity::Error, "SOURCE-DRAIN VOLTAGE TOO SMALL");
@@ -136,7 +178,16 @@ void implant_consistency() {
     const bool second_any = any({m.AK(2).occ, m.DO(2).occ, m.EL(2).occ});
     const bool second_all = all({m.AK(2).occ, m.DO(2).occ, m.EL(2).occ});
     const bool given = second_any || any({m.TI.occ, m.TE.occ, m.AK(1).occ, m.DO(1).occ, m.EL(1).occ});
-    if (given && (!first || (second_any && !second_all))) missing("IMPLANT");
+    if (given && (!first || (second_any && !second_all))) {
+        std::string what;
+        if (!first)
+            what = not_given({{"TI", m.TI.occ}, {"TE", m.TE.occ}, {"AK", m.AK(1).occ}, {"DO", m.DO(1).occ},
+                              {"EL", m.EL(1).occ}}) + " not given";
+        if (second_any && !second_all)
+            what += (what.empty() ? "" : "; ") + std::string("second implant: ") +
+                    not_given({{"AK", m.AK(2).occ}, {"DO", m.DO(2).occ}, {"EL", m.EL(2).occ}}) + " not given";
+        missing("IMPLANT", what + " (an implant needs AK, DO and EL, and TE and TI for its anneal)");
+    }
 }
 
 // The first and last value of every given bias relative to the source: no

@@ -2,6 +2,8 @@
 // keyword handler, completes the selections and judges the deck.
 #include "input/deck_reader.h"
 
+#include <cctype>
+#include <string>
 #include <string_view>
 
 #include "core/channels.h"
@@ -9,6 +11,7 @@
 #include "core/fatal_stop.h"
 #include "core/page_header.h"
 #include "core/params.h"
+#include "core/run_outcome.h"
 #include "core/run_record.h"
 #include "core/scan_state.h"
 #include "input/consistency_checks.h"
@@ -44,6 +47,19 @@ short run_handler(int number) {
     }
 }
 
+// The hint, once per deck, that statements are upper case, when the unknown
+// statement word in columns i..j-1 is a statement in upper case.
+void hint_upper_case(short i, short j) {
+    if (SCAN.case_hint_given) return;
+    std::string word = SCAN.line.substr(i - 1, j - i), upper = word;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (upper == word || statement_number(std::string_view(upper).substr(0, 2)) == 0) return;
+    SCAN.case_hint_given = true;
+    note_input_diagnostic(RUN.deck_line, i, Severity::Note,
+                          "the deck language is upper case: '" + word + "' is no statement, '" + upper +
+                              "' is (keywords, letter values and the exponent E are upper case too)");
+}
+
 // Handles the current line: a statement (its handler result 1 or 2), or a
 // blank, comment or faulty line (then the next line is read: 1, or 2 at the end).
 short handle_line() {
@@ -64,6 +80,7 @@ short handle_line() {
             if (number != 0 && SCAN.statement_line[number] == 0) SCAN.statement_line[number] = RUN.deck_line;
             if (number != 0) return run_handler(number);
             ERRMSG(i, 'S');
+            hint_upper_case(i, j);
         }
     }
     return read_deck_line() ? 1 : 2;
@@ -128,4 +145,5 @@ void SUB01() {
     complete_profile_code();
     const bool physical_stop = (PAR.OP.PH.v && RUN.physical_errors != 0) || RUN.unsimulable != 0;
     if (physical_stop || RUN.occurrence_errors + RUN.syntax_errors != 0) ABTKAL(FATAL_INPUT_ERRORS);
+    if (!RUN.quiet) report_deck_messages(channel_path(CH_DECK).string(), channel_path(CH_LISTING).string());
 }

@@ -3,6 +3,7 @@
 #include "input/scanner.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "core/channels.h"
@@ -111,9 +112,9 @@ unsigned char column(short c) {
 
 namespace {
 
-// Notes a marker for the console: its kind and the text from its column to
-// the next blank or comma.
-void note_marker(short deck_column, char kind) {
+// Notes a marker for the console: its kind, the text from its column to the
+// next blank or comma, and what the marker's caller knows to fix.
+void note_marker(short deck_column, char kind, const std::string& fix = "") {
     const char* what = kind == 'S'   ? "syntax (S)"
                        : kind == 'O' ? "occurrence (O)"
                                      : "value out of range (P)";
@@ -121,8 +122,56 @@ void note_marker(short deck_column, char kind) {
     short end = deck_column;
     while (end <= LAST_SCANNED_COLUMN && column(end) != ' ' && column(end) != ',') ++end;
     if (end > deck_column) text += " at '" + SCAN.line.substr(deck_column - 1, end - deck_column) + "'";
+    text += fix;
     note_input_diagnostic(RUN.deck_line, deck_column, kind == 'P' ? Severity::Caution : Severity::Error,
                           text);
+}
+
+// Prints the marker line for a deck column and error kind and counts it; the
+// console message ends with `fix`.
+void marker(short deck_column, char kind, const std::string& fix) {
+    const std::string layout = format_internal(
+        20, kind == 'P' ? "('('' *CAUTION*'',T',I2.2,',A)')" : "('('' *ERROR*'',T',I2.2,',A)  ')",
+        {deck_column + 10});
+    if (kind == 'P')
+        count_error(RUN.physical_errors);
+    else if (kind == 'S')
+        count_error(RUN.syntax_errors);
+    else
+        count_error(RUN.occurrence_errors);
+    const char letter[1] = {kind};
+    write_records(CH_LISTING, layout, {std::string_view(letter, 1)});
+    note_marker(deck_column, kind, fix);
+}
+
+// A number as the console names a bound, as a deck writes it: 2E-5, 0.01, 5E13.
+std::string bound_text(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%G", v);
+    std::string text = buf;
+    const std::size_t e = text.find('E');
+    if (e == std::string::npos) return text;
+    const std::size_t digits = text.find_first_not_of("+-0", e + 1);
+    const std::string sign = text[e + 1] == '-' ? "-" : "";
+    return text.substr(0, e + 1) + sign + (digits == std::string::npos ? "0" : text.substr(digits));
+}
+
+// Console notes on how the current line is read: a tab is no blank, and
+// columns 73-80 of a statement line are ignored.
+void note_line_reading() {
+    const std::size_t tab = SCAN.line.find('\t');
+    if (tab < static_cast<std::size_t>(LAST_SCANNED_COLUMN))
+        note_input_diagnostic(RUN.deck_line, static_cast<int>(tab + 1), Severity::Note,
+                              "a tab character, which the deck language does not read as a blank: "
+                              "replace it by blanks");
+    const std::size_t first = SCAN.line.find_first_not_of(' ');
+    if (first == std::string::npos || SCAN.line[first] == '*') return;  // blank or comment
+    const std::string beyond = SCAN.line.substr(LAST_SCANNED_COLUMN);
+    const std::size_t from = beyond.find_first_not_of(' ');
+    if (from == std::string::npos) return;
+    note_input_diagnostic(RUN.deck_line, LAST_SCANNED_COLUMN + 1 + static_cast<int>(from), Severity::Note,
+                          "text beyond column 72 is ignored: '" +
+                              beyond.substr(from, beyond.find_last_not_of(' ') + 1 - from) + "'");
 }
 
 }  // namespace
@@ -133,6 +182,7 @@ bool read_deck_line() {
     SCAN.line.resize(80, ' ');
     write_records(CH_LISTING, "(T11,A)", {SCAN.line});
     write_records(CH_REFERENCE, "(T12,A)", {SCAN.line});
+    note_line_reading();
     return true;
 }
 
@@ -200,7 +250,7 @@ void GETREA(bool& occ, double& value, double lower, double upper, double least, 
     }
     const double widen = sp(0.001f);
     if (lower - widen * std::fabs(lower) <= value && value <= upper + widen * std::fabs(upper)) return;
-    ERRMSG(SCAN.key_col, 'P');
+    marker(SCAN.key_col, 'P', ": accepted " + bound_text(lower) + " to " + bound_text(upper));
     if (value < least || value > most) unsimulable();
 }
 
@@ -230,17 +280,4 @@ void CHKOCC(bool& occ) {
 
 // Prints " *ERROR*" (or " *CAUTION*" for kind P) with the kind letter under
 // `deck_column` of the echoed line, and counts the message.
-void ERRMSG(short deck_column, char kind) {
-    const std::string layout = format_internal(
-        20, kind == 'P' ? "('('' *CAUTION*'',T',I2.2,',A)')" : "('('' *ERROR*'',T',I2.2,',A)  ')",
-        {deck_column + 10});
-    if (kind == 'P')
-        count_error(RUN.physical_errors);
-    else if (kind == 'S')
-        count_error(RUN.syntax_errors);
-    else
-        count_error(RUN.occurrence_errors);
-    const char letter[1] = {kind};
-    write_records(CH_LISTING, layout, {std::string_view(letter, 1)});
-    note_marker(deck_column, kind);
-}
+void ERRMSG(short deck_column, char kind) { marker(deck_column, kind, ""); }

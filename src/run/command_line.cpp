@@ -225,6 +225,7 @@ void bind_run_channels(RunFiles* f, std::istream* deck) {
         install_interrupt_handlers({}, {});  // the descriptors are about to be closed
         return;
     }
+    set_channel_path(CH_DECK, f->deck);
     set_channel_path(CH_LISTING, f->listing.path);
     set_channel_path(CH_REFERENCE, f->reference.path);
     set_channel_path(CH_RESULT, f->result.path);
@@ -318,6 +319,7 @@ int run(Invocation& r) {
     bind_run_channels(&f, &deck);
     RUN.ramp = r.ramp;
     RUN.refine = r.refine.value_or(1);
+    RUN.quiet = r.quiet;
     BREAKDOWN.IMAX = r.breakdown;
     int status = run_phases(f);
     bind_run_channels(nullptr, nullptr);

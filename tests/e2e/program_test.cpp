@@ -370,7 +370,7 @@ TEST_F(Program, DecksThatCannotBeRunAreRefusedAndCountsNeverGoNegative) {
         const char* err;     // a piece of standard error
     };
     const Case cases[] = {
-        {"L=0", "", 1, "s.deck:2:12: caution: value out of range (P) at 'L=0'\ns.deck:2:1: error: VALUE CANNOT BE SIMULATED"},
+        {"L=0", "", 1, "s.deck:2:12: caution: value out of range (P) at 'L=0': accepted 2E-5 to 0.01\ns.deck:2:1: error: VALUE CANNOT BE SIMULATED"},
         {"L=1E-4", "STEP DD=0.1 ND=32767 DG=0.1 NG=32767 DB=-0.1 NB=32767", 1,
          "error: SWEEP OF 35181150961663 BIAS POINTS, AT MOST 32767 CAN BE RUN"},
         {"L=1E-4", "STEP DD=0.1 ND=-5", 0, "[1/1] UG=2.00 UD=0.10 V"},

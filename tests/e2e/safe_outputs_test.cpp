@@ -202,8 +202,9 @@ const std::vector<Case>& cases() {
          {"t_breakdown.csv"}, {}, {}},
         {"a refused deck lists every message where it stands",
          [](const fs::path& d) { write_file(d / "r.deck", kRefused); }, "r.deck", 1,
-         {"r.deck:2:9: caution: value out of range (P) at 'NB=1E18'\n"
-          "r.deck:4:1: error: MISSING DATA ON *DEVICE* STATEMENT\n"
+         {"r.deck:2:9: caution: value out of range (P) at 'NB=1E18': accepted 5E13 to 5E17\n"
+          "r.deck:4:1: error: MISSING DATA ON *DEVICE* STATEMENT: L, W, T and C not given (L, W, T "
+          "and C are required)\n"
           "ERROR(S) ON INPUT FILE\n"
           "kalotra: deck refused with 1 error, 1 caution and 0 warnings; see r.lis\n"},
          {}, {}, {{"r.lis", "PHYSICAL ERROR(S)"}}},

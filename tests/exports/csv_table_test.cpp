@@ -72,7 +72,7 @@ TEST(CsvTable, AppendedColumnsFollowTheFixedOnes) {
     const fs::path path = support::temp_path("table_extra.csv");
     std::vector<CsvColumn> columns = bias_point_columns();
     columns.push_back(
-        {"C_GG_F", [](const PointSummary&, const BiasSweep&) { return number_text(2.5e-15); }});
+        {"C_GG_F", [](const PointSummary&, const TableContext&) { return number_text(2.5e-15); }});
     {
         std::ofstream out(path, std::ios::binary);
         CsvTable table(out, path, columns);
@@ -130,14 +130,14 @@ TEST(CsvTable, VoltagesOfOneStepShareOneTextAndZeroIsZero) {
     const float ud0 = 0.1f, dd = 0.2f, ug0 = -3.0f, dg = 0.2f;
     const int nd = 4, ng = 20;
     const double ut = 0.025851991;  // the computation steps scaled voltages
-    BiasSweep sweep;
+    TableContext sweep;
     sweep.UD_step = ut * (dd / ut);
     sweep.UG_step = ut * (dg / ut);
     sweep.drain_values = nd;
     sweep.gate_values = ng;
     std::ostringstream out;
     CsvTable table(out, "family.csv", bias_point_columns());
-    table.set_sweep(sweep);
+    table.set_context(sweep);
     double ug = ug0 / ut;
     int point = 0;
     for (int g = 0; g < ng; ++g, ug += dg / ut) {
@@ -173,11 +173,11 @@ TEST(CsvTable, VoltagesOfOneStepShareOneTextAndZeroIsZero) {
 // The gate column of the threshold search is the threshold voltage found, a
 // result printed in full; the other voltages stay nominal.
 TEST(CsvTable, ThresholdVoltageKeepsItsPrecision) {
-    BiasSweep sweep;
+    TableContext sweep;
     sweep.threshold = true;
     std::ostringstream out;
     CsvTable table(out, "t.csv", bias_point_columns());
-    table.set_sweep(sweep);
+    table.set_context(sweep);
     PointSummary p;
     p.point = 1;
     p.UG = 0.7234567891234;
