@@ -358,9 +358,13 @@ def plot_sweep(csv_path: PathLike, output: Optional[PathLike] = None) -> "Figure
     the drain is stepped; else Id-Vg on linear and logarithmic axes when the gate
     is. Stopped points are marked with a cross at the foot of the axes. A run's
     breakdown trace (STEM_breakdown.csv, given or beside STEM.csv) draws |ID|
-    against UD with the traced branch instead. Writes `output` when given;
-    returns the figure."""
+    against UD with the traced branch instead. The admittance table
+    STEM_ac.csv of --ac is drawn by kalotra.ac_plots. Writes `output` when
+    given; returns the figure."""
     plt = pyplot()
+    from kalotra.ac_plots import is_ac_table, plot_admittance
+    if is_ac_table(csv_path):  # STEM_ac.csv of kalotra --ac
+        return plot_admittance(csv_path, output)
     if is_breakdown_table(csv_path):
         csv_path = Path(csv_path).with_name(Path(csv_path).name[:-len(BREAKDOWN_ENDING)] + ".csv")
     sweep = read_sweep(csv_path)

@@ -1,4 +1,5 @@
-"""The table of bias points that kalotra writes beside the listing (STEM.csv).
+"""The table of bias points that kalotra writes beside the listing (STEM.csv),
+and the admittance table of --ac (STEM_ac.csv), which reads the same way.
 
 `read_rows` checks a table with the standard library alone (the sweep tool uses it on
 cluster nodes without numpy); `read_csv` turns it into numpy columns."""
@@ -45,9 +46,10 @@ def _text(path: PathLike) -> str:
 def _check_header(path: PathLike, header: List[str], before: int = 0) -> None:
     """Refuses a first line that is not a header of the program's tables (in a
     sweep's table, the columns after the `before` leading ones)."""
-    if header[before:before + 1] != ["point"] or "status" not in header[before:]:
+    if header[before:before + 1] != ["point"] or not {"status", "frequency_Hz"} & set(header[before:]):
         raise ValueError(f"{path} line 1: not the header of a table of bias points "
-                         f"(point,US_V,UG_V,...,status,message)")
+                         f"(point,US_V,UG_V,...,status,message) or of an admittance table "
+                         f"(point,US_V,...,frequency_Hz,Y_GG_RE_S,...)")
     for k, name in enumerate(header):
         if not name or name in header[:k]:
             fault = f"repeated: {name}" if name else "empty"

@@ -18,6 +18,7 @@
 #include "exports/field_files.h"
 #include "exports/node_fields.h"
 #include "exports/progress_line.h"
+#include "grid/grid_generation.h"
 #include "input/consistency_checks.h"
 
 namespace fs = std::filesystem;
@@ -32,6 +33,7 @@ struct ExportState {
     std::vector<CollectionEntry> collection;
     int points = 0;
     std::size_t traced = 0;  // traced breakdown states in the table
+    bool full_grid_noted = false;  // the console has said that a refined grid is full
     std::chrono::steady_clock::time_point started;
 };
 std::unique_ptr<ExportState> state;
@@ -75,7 +77,18 @@ void write_fields(const PointSummary& p) {
     write_collection(dir / (state->settings.stem + ".pvd"), state->collection);
 }
 
+// The note, once per run, that a refined grid ran into its capacity.
+void note_full_grid() {
+    if (!RUN.refined_grid_full || state->full_grid_noted) return;
+    state->full_grid_noted = true;
+    std::fprintf(stderr,
+                 "kalotra: note: the grid refined %d times reached %d lines in a direction, the most "
+                 "it may hold; it is less than %d times finer than the default grid there\n",
+                 RUN.refine, grid_line_capacity(), RUN.refine);
+}
+
 void point_ends() {
+    note_full_grid();
     PointSummary p = summarize_bias_point(++state->points);
     if (state->ac) p.FT = state->ac->write_point(p);
     if (state->table) state->table->write_row(p);

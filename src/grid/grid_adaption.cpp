@@ -211,6 +211,7 @@ void CHECK(Arr1<double> WFX, Arr1<double> WFY, bool& DONE) {
     const Vec1<double, MAXLINES> x_before = g.X;
     const short nx_before = g.NX;
     CHECKZ(g.X.view(), g.HX.view(), lo, hi, ha, WFX, g.NX, capacity, R);
+    if (RUN.refine > 1 && g.NX >= capacity) RUN.refined_grid_full = true;
     if (!same_lines(x_before, nx_before, g.X, g.NX)) DONE = false;
 
     // Vertical: the whole film, or the depletion regions below the junctions.
@@ -224,5 +225,6 @@ void CHECK(Arr1<double> WFX, Arr1<double> WFY, bool& DONE) {
     const Vec1<double, MAXLINES> y_before = g.Y;
     const short ny_before = g.NY;
     CHECKZ(g.Y.view(), g.HY.view(), lo, hi, ha, WFY, g.NY, capacity, R);
+    if (RUN.refine > 1 && g.NY >= capacity) RUN.refined_grid_full = true;
     if (!same_lines(y_before, ny_before, g.Y, g.NY)) DONE = false;
 }

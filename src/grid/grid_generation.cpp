@@ -158,6 +158,7 @@ void set_spacings(const Vec1<double, MAXLINES>& X, Vec1<double, MAXLINES>& H, sh
 // the unrefined grid stay lines.
 void subdivide(Vec1<double, MAXLINES>& X, Vec1<double, MAXLINES>& H, short& n, short K) {
     const int k = std::min<int>(K, (MAXLINES - 1) / std::max(1, n - 1));
+    if (k < K) RUN.refined_grid_full = true;
     if (k <= 1) return;
     const Vec1<double, MAXLINES> coarse = X;
     const short coarse_n = n;

@@ -99,6 +99,25 @@ TEST_F(Program, RefineOneKeepsTheReportsAndTheTableSaysTheGridSize) {
     EXPECT_GT(std::stoi(cell(twice, "grid_NY")), ny * 3 / 2);
 }
 
+// A grid that runs into the 181 lines a refined grid may hold (the 5 um film
+// on a 20 um buried insulator, refined four times, in depth) is said to be so,
+// once; the same device refined twice stays below its 132 lines and is not.
+TEST_F(Program, RefinedGridAtItsCapacityIsNoted) {
+    write_file(dir / "f.deck",
+               "THICK FILM\nDEVICE C=N L=1E-4 T=2E-6 W=1E-3 F=5E-4 B=2E-3 K=3.9\n"
+               "PROFILE NB=1E16 NS=1E20 TE=950 TI=1800\nBIAS UD=0.1 UG=2\nOU NO=YES\nEN\n");
+    const std::string note = "kalotra: note: the grid refined 4 times reached 181 lines in a "
+                             "direction, the most it may hold; it is less than 4 times finer than "
+                             "the default grid there\n";
+    Outcome r = run("--refine 4 f.deck");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, note);
+    EXPECT_EQ(cell(read_file(dir / "f.csv"), "grid_NY"), "181");
+    r = run("--refine 2 f.deck");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+}
+
 struct ConvergenceCase {
     const char* name;
     const char* device;
