@@ -44,8 +44,8 @@ const PoissonSystem& poisson_system() {
     static PoissonSystem s;
     if (!s.diag.empty()) return s;
     slot_load(SPSI, on_nodes(sec(1)));
-    EQPCHG(sec(2), sec(3), sec(4), sec(5), sec(7), sec(8), sec(6), sec(9));
-    EQPFLX(sec(1), sec(2), sec(3), sec(4), sec(6), sec(7), s.nlast);
+    poisson_charge_terms(sec(2), sec(3), sec(4), sec(5), sec(7), sec(8), sec(6), sec(9));
+    poisson_flux_terms(sec(1), sec(2), sec(3), sec(4), sec(6), sec(7), s.nlast);
     auto copy = [](Arr1<double> a) { return std::vector<double>(a.data(), a.data() + GRD.NXNY); };
     s.diag = copy(sec(6));
     s.cx = copy(sec(3));

@@ -52,15 +52,15 @@ void BERCO(Arr1<double> PSI, Arr1<double> DPSI, Arr1<double> BP, Arr1<double> BM
            Arr1<double> TL, Arr1<double> TN, Arr1<double> TP, short NCAR) {
     const short NPC = SIM.NPC, NX = GRD.NX;
     const bool hotn = slot_present(STN), hotp = slot_present(STP);
-    if (hotn) SLTGET(TN, KSLOT(STN), NPC);
-    if (hotp) SLTGET(TP, KSLOT(STP), NPC);
+    if (hotn) slot_load(STN, TN.head(NPC));
+    if (hotp) slot_load(STP, TP.head(NPC));
 
     // Lateral links k -> k + 1, then transversal links k -> k + NX; the weight
     // slots of the second carrier follow those of the first.
     struct Direction {
         int d;
         short M;
-        int plus, minus;  // B(x) and B(-x) slots of the first carrier
+        Slot plus, minus;  // B(x) and B(-x) slots of the first carrier
     };
     const Direction directions[] = {
         {1, static_cast<short>(NPC - 1), SBPLN, SBMLN},
@@ -70,12 +70,12 @@ void BERCO(Arr1<double> PSI, Arr1<double> DPSI, Arr1<double> BP, Arr1<double> BM
         for (int k = 1; k <= dir.M; ++k) DPSI(k) = PSI(k + dir.d) - PSI(k);
 
         link_weights(DPSI, BP, BM, TL, TN, hotn, 1.0, dir.d, dir.M);
-        SLTPUT(BP, KSLOT(dir.plus), dir.M);
-        SLTPUT(BM, KSLOT(dir.minus), dir.M);
+        slot_store(dir.plus, BP.head(dir.M));
+        slot_store(dir.minus, BM.head(dir.M));
         if (NCAR != 2) continue;
 
-        int& plus2 = KSLOT(dir.plus + 1);
-        int& minus2 = KSLOT(dir.minus + 1);
+        int& plus2 = KSLOT(carrier_slot(dir.plus, 2));
+        int& minus2 = KSLOT(carrier_slot(dir.minus, 2));
         if (hotp) {
             // The second carrier's potential energy falls where the first one's rises.
             link_weights(DPSI, BP, BM, TL, TP, true, -1.0, dir.d, dir.M);

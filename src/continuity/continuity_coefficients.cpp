@@ -17,9 +17,9 @@ namespace {
 
 // Loads NPC + NPOX values of a full-grid slot into A and shifts the silicon
 // part to the front, so that A(k) is the value of domain node k.
-void load_domain(Arr1<double> A, int slot) {
+void load_domain(Arr1<double> A, Slot slot) {
     const int NPOX = GRD.NPOX, NPC = SIM.NPC;
-    SLTGET(A, KSLOT(slot), static_cast<short>(NPC + NPOX));
+    slot_load(slot, A.head(NPC + NPOX));
     for (int k = 1; k <= NPC; ++k) A(k) = A(k + NPOX);
 }
 

@@ -36,13 +36,13 @@ void equilibrium_density(Arr1<double> PSI, Arr1<double> DC, Arr1<double> C) {
 
 // Geometric factors times the mean mobility of each link: the lateral ones in
 // GL, the transversal ones in GT. MU is work for the mobility.
-void link_conductances(Arr1<double> GL, Arr1<double> GT, Arr1<double> MU, int c) {
+void link_conductances(Arr1<double> GL, Arr1<double> GT, Arr1<double> MU, short KC) {
     const int NX = GRD.NX, NPC = SIM.NPC;
     COECON(GL, 1);
     COECON(GT, 2);
-    SLTGET(MU, KSLOT(SMLN + c), static_cast<short>(NPC));
+    slot_load(carrier_slot(SMLN, KC), MU.head(NPC));
     for (int k = 1; k <= NPC - 1; ++k) GL(k) *= (MU(k) + MU(k + 1)) / 2.0;
-    if (KSLOT(SMTN + c) != -1) SLTGET(MU, KSLOT(SMTN + c), static_cast<short>(NPC));
+    if (slot_present(carrier_slot(SMTN, KC))) slot_load(carrier_slot(SMTN, KC), MU.head(NPC));
     for (int k = 1; k <= NPC - NX; ++k) GT(k) *= (MU(k) + MU(k + NX)) / 2.0;
 }
 
@@ -51,10 +51,10 @@ void link_conductances(Arr1<double> GL, Arr1<double> GT, Arr1<double> MU, int c)
 // coefficient G B(-x) of the near density in the far node's equation to
 // DOWN(k + d). G enters in the storage of UP; BP and BM are work.
 void link_coefficients(Arr1<double> UP, Arr1<double> DOWN, Arr1<double> BP, Arr1<double> BM,
-                       int slot_bp, int slot_bm, int d, int M) {
+                       Slot slot_bp, Slot slot_bm, int d, int M) {
     const int NPC = SIM.NPC;
-    SLTGET(BP, KSLOT(slot_bp), static_cast<short>(M));
-    SLTGET(BM, KSLOT(slot_bm), static_cast<short>(M));
+    slot_load(slot_bp, BP.head(M));
+    slot_load(slot_bm, BM.head(M));
     for (int k = 1; k <= d; ++k) DOWN(k) = 0.0;
     for (int k = 1; k <= M; ++k) {
         DOWN(k + d) = UP(k) * BM(k);
@@ -78,10 +78,10 @@ double outflow(Arr1<double> N, Arr1<double> W, Arr1<double> E, Arr1<double> S, i
 // (avalanche and HOT levels). Q receives the other carrier's density first; G is work.
 void source_terms(Arr1<double> U, Arr1<double> Q, Arr1<double> C, Arr1<double> G, short KC) {
     const int NPSI = GRD.NPSI;
-    SLTGET(Q, KSLOT(SCN + (2 - KC)), static_cast<short>(NPSI));
+    slot_load(carrier_slot(SCN, 3 - KC), Q.head(NPSI));
     RECOMB(U, Q, C, KC);
     if (!slot_present(SGEN)) return;
-    SLTGET(G, KSLOT(SGEN), static_cast<short>(NPSI));
+    slot_load(SGEN, G.head(NPSI));
     for (int k = 1; k <= SIM.NPC; ++k) U(k) -= G(k);
 }
 
@@ -109,20 +109,19 @@ void EQCON(Arr1<double> PSI, Arr1<double> W2, Arr1<double> W3, Arr1<double> W4, 
            Arr1<double> W6, Arr1<double> W7, Arr1<double> W8, Arr1<double> W9, short KC) {
     const Grid& g = GRD;
     const int NX = g.NX, NPC = SIM.NPC;
-    const int c = KC - 1;  // offset of the carrier's slot in each pair
     Arr1<double> E = W2, W = W3, S = W4, N = W5, D = W6, R = W7, C = W9;
-    SLTGET(C, KSLOT(SCN + c), static_cast<short>(g.NPSI));
+    slot_load(carrier_slot(SCN, KC), C.head(g.NPSI));
 
     if (!has_avalanche(SIM.LEVEL) && KC == 2) {
         equilibrium_density(PSI, R, C);
-        SLTPUT(C, KSLOT(SCN + c), static_cast<short>(g.NPSI));
+        slot_store(carrier_slot(SCN, KC), C.head(g.NPSI));
         return;
     }
 
     // Off-diagonal coefficients: link conductances times the Bernoulli weights.
-    link_conductances(E, S, D, c);
-    link_coefficients(E, W, R, W8, SBPLN + c, SBMLN + c, 1, NPC - 1);
-    link_coefficients(S, N, R, W8, SBPTN + c, SBMTN + c, NX, NPC - NX);
+    link_conductances(E, S, D, KC);
+    link_coefficients(E, W, R, W8, carrier_slot(SBPLN, KC), carrier_slot(SBMLN, KC), 1, NPC - 1);
+    link_coefficients(S, N, R, W8, carrier_slot(SBPTN, KC), carrier_slot(SBMTN, KC), NX, NPC - NX);
 
     // Diagonal and right-hand side R = -F(c).
     if (has_avalanche(SIM.LEVEL)) {
@@ -158,7 +157,7 @@ void EQCON(Arr1<double> PSI, Arr1<double> W2, Arr1<double> W3, Arr1<double> W4, 
     if (NROWC < NLIM) extrapolate_below(PSI, C, NROWC, KC);
 
     JCC(E, W, S, C, N, D, KC);
-    SLTPUT(C, KSLOT(SCN + c), static_cast<short>(g.NPSI));
+    slot_store(carrier_slot(SCN, KC), C.head(g.NPSI));
 }
 
 void UPDCC(Arr1<double> C, Arr1<double> DC, short NN, bool LDAMP, short KC) {

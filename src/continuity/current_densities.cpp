@@ -26,27 +26,26 @@ void JCC(Arr1<double> A1, Arr1<double> A2, Arr1<double> A3, Arr1<double> C, Arr1
          Arr1<double> JT, short KC) {
     const short NX = GRD.NX, NYC = SIM.NYC, NPC = SIM.NPC;
     const short ML = static_cast<short>(NPC - 1), MT = static_cast<short>(NPC - NX);
-    const int c = KC - 1;  // offset of the carrier's slot in each pair
 
     // Lateral links; the element of the last column of a row belongs to the link
     // wrapping to the next row and is kept undivided.
-    SLTGET(A1, KSLOT(SBPLN + c), ML);
-    SLTGET(A2, KSLOT(SBMLN + c), ML);
-    SLTGET(A3, KSLOT(SMLN + c), NPC);
+    slot_load(carrier_slot(SBPLN, KC), A1.head(ML));
+    slot_load(carrier_slot(SBMLN, KC), A2.head(ML));
+    slot_load(carrier_slot(SMLN, KC), A3.head(NPC));
     link_currents(A1, A2, A3, C, JL, 1, ML);
     for (int r = 1; r <= NYC; ++r)
         for (int i = 1; i <= NX - 1; ++i) JL(i + (r - 1) * NX) /= GRD.HX(i);
-    SLTPUT(JL, KSLOT(SJLN + c), ML);
+    slot_store(carrier_slot(SJLN, KC), JL.head(ML));
 
     // Transversal links, with the transversal mobility when the mobility model
     // keeps one, otherwise with the lateral mobility.
-    SLTGET(A1, KSLOT(SBPTN + c), MT);
-    SLTGET(A2, KSLOT(SBMTN + c), MT);
-    if (KSLOT(SMTN + c) != -1) SLTGET(A3, KSLOT(SMTN + c), NPC);
+    slot_load(carrier_slot(SBPTN, KC), A1.head(MT));
+    slot_load(carrier_slot(SBMTN, KC), A2.head(MT));
+    if (slot_present(carrier_slot(SMTN, KC))) slot_load(carrier_slot(SMTN, KC), A3.head(NPC));
     link_currents(A1, A2, A3, C, JT, NX, MT);
     for (int r = 1; r <= NYC - 1; ++r)
         for (int i = 1; i <= NX; ++i) JT(i + (r - 1) * NX) /= GRD.HY(GRD.JSURF + r - 1);
-    SLTPUT(JT, KSLOT(SJTN + c), MT);
+    slot_store(carrier_slot(SJTN, KC), JT.head(MT));
 
     // Terminal components: the link currents weighted with the drops of the
     // drain and the substrate weight functions.

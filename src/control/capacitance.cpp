@@ -31,7 +31,7 @@ void report_failure(const std::string& why) {
 
 }  // namespace
 
-void SUB02G() {
+void contact_capacitances() {
     for (int k = 1; k <= 16; ++k) SIM.CAPMAT(k) = SIM.CONDMAT(k) = 0.0;
     for (int j = 1; j <= 4; ++j) SIM.CAPCOL(j) = false;
     if (SIM.IERR != StopCode::None) return;

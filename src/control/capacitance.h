@@ -2,9 +2,6 @@
 // contacts G, S, D, B at one bias point, from the linearised device.
 #pragma once
 
-// Contact order of the capacitance matrix.
-enum Contact : int { CGATE = 1, CSOURCE = 2, CDRAIN = 3, CBULK = 4 };
-
 // Capacitance matrix SIM.CAPMAT and conductance matrix SIM.CONDMAT of the bias
 // point when the report is on, from the small-signal response at w -> 0:
 // C_ij = -dQ_i/dV_j for i != j and C_jj = dQ_j/dV_j (units of I0: farads once
@@ -12,4 +9,4 @@ enum Contact : int { CGATE = 1, CSOURCE = 2, CDRAIN = 3, CBULK = 4 };
 // BIAS JC asks for (not the substrate's of a film device). A stopped point,
 // or a failed linear solve (reported on the listing and standard error),
 // leaves no column.
-void SUB02G();
+void contact_capacitances();

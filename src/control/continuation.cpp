@@ -196,7 +196,7 @@ void save_avalanche_start() {
     save_state(0.0);
 }
 
-void SUB02R() {
+void continue_avalanche_level() {
     write_records(CH_REFERENCE, "(/11X,'CONTINUATION OF THE AVALANCHE LEVEL FROM THE 2-D SOLUTION')");
     restore_state();
     const StopCode failure = continue_in_steps(0.5, generation_step);
@@ -216,7 +216,7 @@ void save_converged_point() {
     last.sim = SIM;
 }
 
-void SUB02V() {
+void continue_from_last_point() {
     write_records(CH_REFERENCE,
                   "(/11X,'CONTINUATION OF THE 2-D LEVEL FROM THE LAST CONVERGED BIAS POINT')");
     if (!last.present) {

@@ -17,7 +17,7 @@ void save_avalanche_start();
 // halved, down to a floor below which the point stays stopped with the code of
 // its last failure and the last converged state of the continuation. One line
 // per step goes to the reference file. Clears SIM.IERR when s = 1 converges.
-void SUB02R();
+void continue_avalanche_level();
 
 // Keeps the two-dimensional solution of the present bias point in memory, with
 // its grid, voltages and scalars, as the start of a later voltage continuation.
@@ -30,7 +30,7 @@ void save_converged_point();
 // halving a failed step down to the same floor. Each step is a two-dimensional
 // iteration; when t = 1 converges SIM.IERR is cleared and the point goes on to
 // the avalanche level. Without a converged point before, the point stays stopped.
-void SUB02V();
+void continue_from_last_point();
 
 // The reference-file line of one continuation step: what was stepped (WHAT),
 // its new value, the iterations taken and whether the step converged, with the

@@ -7,8 +7,8 @@
 
 #include "continuity/bernoulli_weights.h"
 #include "continuity/continuity_step.h"
-#include "control/model_levels.h"
 #include "core/channels.h"
+#include "core/clock.h"
 #include "core/current_weights.h"
 #include "core/grid_record.h"
 #include "core/params.h"
@@ -115,10 +115,7 @@ bool iteration_converged() {
 
 void compact_slot_file(bool LCOEF) {
     StateSections sections = state_sections();
-    const struct {
-        Slot slot;
-        Arr1<double> values;
-    } coefficients[] = {{SCX, on_nodes(sections.work[0])},
+    const SlotArray coefficients[] = {{SCX, on_nodes(sections.work[0])},
                         {SCY, on_nodes(sections.work[1])},
                         {SDIAG, on_nodes(sections.work[2])},
                         {SAREA, sections.work[3].head(GRD.NPSI + GRD.NPOX)}};

@@ -92,7 +92,7 @@ void current_rules(Arr2<double> a, Arr2<double> w, Arr1<double> A, Arr1<double> 
     const double Iref = std::max(std::fabs(SIM.CURD(1)), CURRENT_FLOOR_A / std::fabs(SCL.I0));
     const double scale = CURRENT_SHARE / Iref;
 
-    SLTGET(A, KSLOT(SJTN), short(NPC - NX));
+    slot_load(SJTN, A.head(NPC - NX));
     for (int jj = 1; jj <= NYC - 2; ++jj)
         for (int i = c.i1; i <= c.i2; ++i)
             w(i, jj) = std::fabs(transversal_link_weight(drain_weight, i, jj) * a(i, jj));
@@ -103,7 +103,7 @@ void current_rules(Arr2<double> a, Arr2<double> w, Arr1<double> A, Arr1<double> 
         WFX(i) = std::max(WFX(i), scale * m);
     }
 
-    SLTGET(A, KSLOT(SJLN), short(NPC - 1));
+    slot_load(SJLN, A.head(NPC - 1));
     for (int jj = 1; jj <= NYC - 1; ++jj)
         for (int i = c.i1; i <= c.i2 - 1; ++i)
             w(i, jj) = std::fabs(lateral_link_weight(drain_weight, i, jj) * a(i, jj));

@@ -120,12 +120,6 @@ bool prepare_adapted_grid() {
 
 }  // namespace
 
-double run_elapsed_seconds() {
-    double now = 0.0;
-    ZZZSEC(now);
-    return now - RUN.start_time;
-}
-
 void write_progress_line(std::string_view TEXT) {
     write_records(CH_REFERENCE, "(/1X,F9.3,1X,A)", {run_elapsed_seconds(), TEXT});
 }
@@ -228,7 +222,7 @@ void SUB02D() {
     if (RUN.ramp) save_avalanche_start();
     for (;;) {
         SUB02I(false, false, 2);
-        if (RUN.ramp && SIM.NTPASS == 0 && continuable_stop(SIM.IERR)) SUB02R();
+        if (RUN.ramp && SIM.NTPASS == 0 && continuable_stop(SIM.IERR)) continue_avalanche_level();
         if (SIM.NTPASS == 0) {
             SIM.IDAVL = SIM.CURD(1) - SIM.CURD(2);
             SIM.IBAVL = SIM.CURB(1) - SIM.CURB(2);

@@ -19,8 +19,6 @@ void SUB02D();
 
 // ---- Pieces of the drivers, shared with the phase driver and the tests ----
 
-// Seconds elapsed since the start of the run.
-double run_elapsed_seconds();
 // Progress line of a phase on the reference file: elapsed seconds and TEXT.
 void write_progress_line(std::string_view TEXT);
 // The one-line summary of the current grid on the reference file.

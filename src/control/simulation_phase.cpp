@@ -14,6 +14,7 @@
 #include "control/model_levels.h"
 #include "core/breakdown_record.h"
 #include "core/channels.h"
+#include "core/clock.h"
 #include "core/grid_record.h"
 #include "core/params.h"
 #include "core/run_record.h"
@@ -27,6 +28,7 @@
 #include "grid/mesh_lines.h"
 #include "physics/scaling.h"
 #include "poisson/boundary_values.h"
+#include "results/point_summary.h"
 #include "results/result_file.h"
 #include "results/result_listing.h"
 
@@ -86,12 +88,9 @@ bool advance_voltages(StepCounters& n) {
 }
 
 // The terminal voltages of the bias point in volts, for the console.
-std::string terminal_voltages() {
-    const double u = PAR.DE.C.v * SCL.UT;
-    const BiasParams& b = PAR.BI;
+std::string terminal_voltages(const PointSummary& p) {
     char text[160];
-    std::snprintf(text, sizeof text, "UG=%.4g UD=%.4g UB=%.4g US=%.4g V", u * (b.UG.v + b.US.v),
-                  u * (b.UD.v + b.US.v), u * (b.UB.v + b.US.v), u * b.US.v);
+    std::snprintf(text, sizeof text, "UG=%.4g UD=%.4g UB=%.4g US=%.4g V", p.UG, p.UD, p.UB, p.US);
     return text;
 }
 
@@ -105,16 +104,16 @@ void solve_bias_point() {
     SIM.POINTIT = 0;
     if (SIM.IERR == StopCode::None) SUB02B();
     if (has_two_dimensional(MO) && SIM.IERR == StopCode::None) SUB02C();
-    if (RUN.ramp && has_two_dimensional(MO) && SIM.IERR == StopCode::CycleLimit) SUB02V();
+    if (RUN.ramp && has_two_dimensional(MO) && SIM.IERR == StopCode::CycleLimit) continue_from_last_point();
     if (RUN.ramp && has_two_dimensional(MO) && SIM.IERR == StopCode::None) save_converged_point();
     if (has_avalanche(MO) && SIM.IERR == StopCode::None) SUB02D();
     if (has_avalanche(MO)) keep_breakdown_start();
-    if (PAR.BI.capacitance) SUB02G();
+    if (PAR.BI.capacitance) contact_capacitances();
     SUB02F();
     trace_breakdown_after_point();
     if (has_two_dimensional(MO) && continuable_stop(SIM.IERR)) RUN.continuable = true;
-    note_bias_point(terminal_voltages(),
-                    BREAKDOWN.point_message.empty() ? stop_text(SIM.IERR) : BREAKDOWN.point_message);
+    if (!BREAKDOWN.point_message.empty()) replace_point_message(BREAKDOWN.point_message);
+    note_bias_point(terminal_voltages(point_summary()), point_summary().message);
     if (observer.end) observer.end();
     flush_channels();
 }

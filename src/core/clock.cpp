@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "core/layout.h"
+#include "core/run_record.h"
 
 namespace {
 
@@ -38,4 +39,10 @@ void ZZZSEC(double& seconds) {
     const ClockReading c = read_clock();
     const long whole = 3600L * c.hour + 60L * c.minute + c.second;
     seconds = static_cast<double>(whole) + c.hundredths / 100.0;
+}
+
+double run_elapsed_seconds() {
+    double now = 0.0;
+    ZZZSEC(now);
+    return now - RUN.start_time;
 }

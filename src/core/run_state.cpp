@@ -17,6 +17,7 @@ CurrentWeights& WGT = STATE.wgt;
 double (&WORK)[WORKSIZE] = STATE.work;
 Vec1<int, NSECTIONS>& IPTR = STATE.iptr;
 Vec1<int, NSLOTS>& KSLOT = STATE.kslot;
+SlotFileState& SLOTS = STATE.slots;
 BreakdownRecord& BREAKDOWN = STATE.breakdown;
 
 void RunState::reset() {

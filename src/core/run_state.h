@@ -47,13 +47,6 @@ struct ChannelTable {
     std::map<int, std::filesystem::path> paths;
 };
 
-// Every slot starts without a record.
-inline Vec1<int, NSLOTS> absent_slots() {
-    Vec1<int, NSLOTS> k;
-    for (int i = 1; i <= NSLOTS; ++i) k(i) = -1;
-    return k;
-}
-
 struct RunState {
     RunRecord run;
     Params par;

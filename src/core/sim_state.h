@@ -9,6 +9,9 @@
 // The internal contact voltages of the series resistances with what their
 // next step is measured against. They move together: whoever keeps or
 // restores them copies the whole value.
+// Contact order of the charge vector and of the capacitance matrix.
+enum Contact : int { CGATE = 1, CSOURCE = 2, CDRAIN = 3, CBULK = 4 };
+
 struct SeriesCorrections {
     double DVD = 0.0, DVS = 0.0;    // series-resistance corrections of drain and source
     double DVD0 = 0.0, DVS0 = 0.0;  // their previous values

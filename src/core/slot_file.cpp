@@ -21,16 +21,12 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/run_state.h"
 #include "core/scratch.h"
 
 namespace {
 
-// The slot file of the run.
-SlotFileState& slots = STATE.slots;
-
 [[noreturn]] void fail(const std::string& what, const std::string& reason) {
-    throw std::runtime_error("array slot file " + slots.path + ": " + what + ": " + reason);
+    throw std::runtime_error("array slot file " + SLOTS.path + ": " + what + ": " + reason);
 }
 
 std::string record_name(int K) { return "record " + std::to_string(K); }
@@ -43,28 +39,28 @@ std::string record_name(int K) { return "record " + std::to_string(K); }
 }
 
 off_t record_offset(int K) {
-    return static_cast<off_t>(K - 1) * static_cast<off_t>(slots.record_bytes);
+    return static_cast<off_t>(K - 1) * static_cast<off_t>(SLOTS.record_bytes);
 }
 
 // Grows the file and its mapping to hold at least the first `count` records,
 // at least doubling the length and starting with NSLOTS records.
 void reserve_records(int count) {
-    const std::size_t need = static_cast<std::size_t>(count) * slots.record_bytes;
-    if (need <= slots.capacity) return;
+    const std::size_t need = static_cast<std::size_t>(count) * SLOTS.record_bytes;
+    if (need <= SLOTS.capacity) return;
     const std::size_t capacity =
-        std::max({need, 2 * slots.capacity, NSLOTS * slots.record_bytes});
-    if (::ftruncate(slots.fd, static_cast<off_t>(capacity)) != 0)
+        std::max({need, 2 * SLOTS.capacity, NSLOTS * SLOTS.record_bytes});
+    if (::ftruncate(SLOTS.fd, static_cast<off_t>(capacity)) != 0)
         fail_system("cannot extend the file to", count);
-    if (slots.map != nullptr && ::munmap(slots.map, slots.capacity) != 0) fail_system("cannot unmap");
-    slots.map = nullptr;
-    slots.capacity = 0;
-    void* at = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_SHARED, slots.fd, 0);
+    if (SLOTS.map != nullptr && ::munmap(SLOTS.map, SLOTS.capacity) != 0) fail_system("cannot unmap");
+    SLOTS.map = nullptr;
+    SLOTS.capacity = 0;
+    void* at = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_SHARED, SLOTS.fd, 0);
     if (at == MAP_FAILED) fail_system("cannot map");
-    slots.map = static_cast<char*>(at);
-    slots.capacity = capacity;
+    SLOTS.map = static_cast<char*>(at);
+    SLOTS.capacity = capacity;
 }
 
-char* record_bytes(int K) { return slots.map + record_offset(K); }
+char* record_bytes(int K) { return SLOTS.map + record_offset(K); }
 
 // A record the file cannot back (a full disk, an I/O error) shows as a bus
 // error on the access to the mapping; while a record is copied, the handler
@@ -109,17 +105,17 @@ bool guarded_copy(void* to, const void* from, std::size_t n) {
 
 // Refuses a transfer of N elements between A and the file that cannot fit.
 void check_count(const char* what, int size, short N) {
-    if (!slots.open) fail(what, "the file is not open");
-    if (N > slots.record_words)
+    if (!SLOTS.open) fail(what, "the file is not open");
+    if (N > SLOTS.record_words)
         fail(what, std::to_string(N) + " elements exceed the record length of " +
-                       std::to_string(slots.record_words));
+                       std::to_string(SLOTS.record_words));
     if (N > size)
         fail(what, std::to_string(N) + " elements exceed the array of " + std::to_string(size));
 }
 
 // Refuses a record that has not been assigned since the file was opened.
 void check_record(const char* what, int K) {
-    if (K < 1 || K > slots.records)
+    if (K < 1 || K > SLOTS.records)
         fail(std::string(what) + " " + record_name(K), "no such record (slot not present)");
 }
 
@@ -127,7 +123,7 @@ void check_record(const char* what, int K) {
 // may still hold an array of an earlier open or of a record given back.
 void clear_record_tail(int K, short N) {
     const std::size_t stored = static_cast<std::size_t>(N) * sizeof(double);
-    if (!guarded([&] { std::memset(record_bytes(K) + stored, 0, slots.record_bytes - stored); }))
+    if (!guarded([&] { std::memset(record_bytes(K) + stored, 0, SLOTS.record_bytes - stored); }))
         fail("cannot write " + record_name(K), "the file cannot hold it (no space left or I/O error)");
 }
 
@@ -139,22 +135,22 @@ void clear_record_tail(int K, short N) {
 void SLTOPN(int M) {
     SLTDEL();
     if (M < 1) fail("cannot create", "record length " + std::to_string(M) + " is not positive");
-    if (slots.fd < 0) {
+    if (SLOTS.fd < 0) {
         const ScratchFile file = create_scratch_file(SLOT_FILE_NAME);
-        slots.path = file.path;
+        SLOTS.path = file.path;
         if (file.fd < 0) fail("cannot create", std::strerror(file.error));
-        slots.fd = file.fd;
+        SLOTS.fd = file.fd;
     }
-    slots.open = true;
-    slots.record_words = M;
-    slots.record_bytes = static_cast<std::size_t>(M) * sizeof(double);
-    slots.records = 0;
+    SLOTS.open = true;
+    SLOTS.record_words = M;
+    SLOTS.record_bytes = static_cast<std::size_t>(M) * sizeof(double);
+    SLOTS.records = 0;
     install_bus_error_handler();
 }
 
 void SLTDEL() {
-    slots.open = false;
-    slots.records = 0;
+    SLOTS.open = false;
+    SLOTS.records = 0;
 }
 
 void SLTPUT(Arr1<const double> A, int& K, short N) {
@@ -163,11 +159,11 @@ void SLTPUT(Arr1<const double> A, int& K, short N) {
     if (K == -1) {
         // A new record: the file grows by one full record, whatever count is
         // stored in it, and the elements after the N stored read as zero.
-        const int next = slots.records + 1;
+        const int next = SLOTS.records + 1;
         if (next > std::numeric_limits<short>::max())
             fail("write", "the record counter is exhausted");
         reserve_records(next);
-        slots.records = static_cast<short>(next);
+        SLOTS.records = static_cast<short>(next);
         K = next;
         clear_record_tail(K, N);
     }
@@ -176,11 +172,11 @@ void SLTPUT(Arr1<const double> A, int& K, short N) {
         fail("cannot write " + record_name(K), "the file cannot hold it (no space left or I/O error)");
 }
 
-short SLTNUM() { return slots.records; }
+short SLTNUM() { return SLOTS.records; }
 
 void SLTCUT(short N) {
-    if (!slots.open || N < 0 || N >= slots.records) return;
-    slots.records = N;
+    if (!SLOTS.open || N < 0 || N >= SLOTS.records) return;
+    SLOTS.records = N;
 }
 
 void SLTGET(Arr1<double> A, const int& K, short N) {

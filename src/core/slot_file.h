@@ -12,6 +12,13 @@ constexpr int NSLOTS = 36;
 
 extern Vec1<int, NSLOTS>& KSLOT;     // record number of each slot, -1 when absent
 
+// Every slot starts without a record.
+inline Vec1<int, NSLOTS> absent_slots() {
+    Vec1<int, NSLOTS> k;
+    for (int i = 1; i <= NSLOTS; ++i) k(i) = -1;
+    return k;
+}
+
 // Slot-table entries. Carrier-indexed slots come in pairs: entry + c - 1.
 enum Slot : int {
     SBMLN = 1, SBMLP, SBMTN, SBMTP, SBPLN, SBPLP, SBPTN, SBPTP,
@@ -37,6 +44,7 @@ struct SlotFileState {
     char* map = nullptr;         // the mapping of the whole file
     std::size_t capacity = 0;    // length of the file and of its mapping, in bytes
 };
+extern SlotFileState& SLOTS;         // the slot file of the run
 
 // Slot-file operations. Any failure of the file (create, extend, write, read,
 // delete), a count beyond the record length or the array, and a record never
@@ -70,6 +78,12 @@ bool slot_present(Slot s);
 void slot_store(Slot s, Arr1<const double> A);
 // Loads slot s into every element of A.
 void slot_load(Slot s, Arr1<double> A);
+// An array with the slot it is kept in.
+struct SlotArray {
+    Slot slot;
+    Arr1<double> values;
+};
+
 // Marks every slot absent (without a record).
 void mark_slots_absent();
 

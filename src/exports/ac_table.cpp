@@ -13,6 +13,7 @@
 #include "core/scales.h"
 #include "core/sim_state.h"
 #include "exports/number_text.h"
+#include "results/point_summary.h"
 #include "smallsignal/small_signal.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "exports/point_summary.h"
+struct PointSummary;  // results/point_summary.h
 
 // The frequencies (Hz) of an --ac SPEC: "F1:F2:N", N per decade from F1 to F2
 // inclusive (logarithmically spaced), or a comma list of frequencies. Nothing,

@@ -89,7 +89,8 @@ void note_full_grid() {
 
 void point_ends() {
     note_full_grid();
-    PointSummary p = summarize_bias_point(++state->points);
+    PointSummary p = point_summary();
+    p.point = ++state->points;
     if (state->ac) p.FT = state->ac->write_point(p);
     if (state->table) state->table->write_row(p);
     if (state->settings.field_dir && SIM.IERR == StopCode::None) write_fields(p);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "exports/point_summary.h"
+#include "results/point_summary.h"
 
 // What the rows of a run share: the steps of the bias sweep in volts and the
 // numbers of drain and gate values (the drain is stepped innermost, then the

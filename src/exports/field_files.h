@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "exports/node_fields.h"
-#include "exports/point_summary.h"
+#include "results/point_summary.h"
 
 // Writes `fields` on the current grid (coordinates in micrometres, x along the
 // channel, y the depth from the silicon surface) to `path` as a VTK XML

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "exports/point_summary.h"
+#include "results/point_summary.h"
 
 // "[3/21] UG=0.20 UD=0.10 V  ID=1.234E-05 A  2-D  14 it  4 ms": point of the
 // total, gate and drain voltage, drain current of the highest level, level,

@@ -116,8 +116,8 @@ Arr1<double> silicon_hy() { return GRD.HY.view().from(GRD.JSURF); }
 
 // Total impurity concentration N_D + N_A at the points of the solved rows.
 void total_impurity(Arr1<double> CI, Arr1<double> WK) {
-    SLTGET(CI, KSLOT(SDON), SIM.NPC);
-    SLTGET(WK, KSLOT(SACC), SIM.NPC);
+    slot_load(SDON, CI.head(SIM.NPC));
+    slot_load(SACC, WK.head(SIM.NPC));
     for (int k = 1; k <= SIM.NPC; ++k) CI(k) += WK(k);
 }
 
@@ -316,7 +316,7 @@ void MOBIL(Arr1<double> PSI, Arr1<double> W2, Arr1<double> W3, Arr1<double> W4, 
         record_maxima(k);
         const double s = c == 1 ? -1.0 : 1.0;  // sign of psi in the quasi-Fermi potential
 
-        SLTGET(W3, KSLOT(carrier_slot(SCN, c)), SIM.NPC);
+        slot_load(carrier_slot(SCN, c), W3.head(SIM.NPC));
         int& KT = KSLOT(carrier_slot(STN, c));
         const bool hot = KT != -1;
         if (hot) SLTGET(W4, KT, SIM.NPC);
@@ -334,9 +334,9 @@ void MOBIL(Arr1<double> PSI, Arr1<double> W2, Arr1<double> W3, Arr1<double> W4, 
         }
         if (KT != -1) {
             for (int m = 1; m <= SIM.NPC; ++m) W5(m) = W9(m) * W4(m);
-            SLTPUT(W5, KSLOT(carrier_slot(SMLN, c)), SIM.NPC);
+            slot_store(carrier_slot(SMLN, c), W5.head(SIM.NPC));
         } else {
-            SLTPUT(W9, KSLOT(carrier_slot(SMLN, c)), SIM.NPC);
+            slot_store(carrier_slot(SMLN, c), W9.head(SIM.NPC));
         }
     }
 

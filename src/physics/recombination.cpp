@@ -61,8 +61,8 @@ void add_impact_ionisation(int c, double sign, double onset, Arr1<double> EX, Ar
                            Arr1<double> JX, Arr1<double> JY, Arr1<double> G) {
     const short NX = GRD.NX, NYSI = GRD.NYSI;
     const int NPSI = GRD.NPSI;
-    SLTGET(JX, KSLOT(carrier_slot(SJLN, c)), static_cast<short>(NPSI - 1));
-    SLTGET(JY, KSLOT(carrier_slot(SJTN, c)), static_cast<short>(NPSI - NX));
+    slot_load(carrier_slot(SJLN, c), JX.head(NPSI - 1));
+    slot_load(carrier_slot(SJTN, c), JY.head(NPSI - NX));
     Arr2<double> jx(JX.data(), NX, NYSI), jy(JY.data(), NX, NYSI);
     INTERX(jx, jx, NX, NYSI, 0);
     INTERY(jy, jy, NX, NYSI, SCL.LSOI ? 0 : 2);  // the substrate contact takes the current of its link

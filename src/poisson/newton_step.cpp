@@ -187,12 +187,12 @@ void EQPOI(Arr1<double> PSI, Arr1<double> W2, Arr1<double> W3, Arr1<double> W4,
            Arr1<double> W5, Arr1<double> W6, Arr1<double> W7, Arr1<double> W8,
            Arr1<double> W9, short& KIT, bool& LFORCE) {
     const int NX = GRD.NX, NXNY = GRD.NXNY, NPOX = GRD.NPOX;
-    EQPCHG(W2, W3, W4, W5, W7, W8, W6, W9);
+    poisson_charge_terms(W2, W3, W4, W5, W7, W8, W6, W9);
     const SeriesCorrections entry = SIM.corrections;
     if (SIM.RESMAX <= 0.5 && (PAR.OP.RD.v != 0.0 || PAR.OP.RS.v != 0.0 || bulk_drop_active()))
         correct_series_resistances(PSI, W2.from(NPOX + 1), W3.from(NPOX + 1), W4.from(NPOX + 1));
     short NLAST = 0;
-    EQPFLX(PSI, W2, W3, W4, W6, W7, NLAST);
+    poisson_flux_terms(PSI, W2, W3, W4, W6, W7, NLAST);
 
     const auto [m, r] = residual_norms(W7, W8, W9);
     if (SIM.NHIST != 0 && r >= SIM.RESRMS && m >= SIM.RESMAX) {
@@ -226,6 +226,6 @@ void EQPOI(Arr1<double> PSI, Arr1<double> W2, Arr1<double> W3, Arr1<double> W4,
     } else {
         SIM.NHIST = SIM.KHIST = 0;
     }
-    SLTPUT(PSI, KSLOT(SPSI), static_cast<short>(NXNY));
+    slot_store(SPSI, PSI.head(NXNY));
     LFORCE = false;
 }

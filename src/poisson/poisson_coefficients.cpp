@@ -101,10 +101,10 @@ void COEPOI(Arr1<double> DIAG, Arr1<double> CX, Arr1<double> CY, Arr1<double> AR
         }
     }
     const short nxny = static_cast<short>(g.NXNY);
-    SLTPUT(CX, KSLOT(SCX), nxny);
-    SLTPUT(CY, KSLOT(SCY), nxny);
-    SLTPUT(DIAG, KSLOT(SDIAG), nxny);
-    SLTPUT(AREA, KSLOT(SAREA), static_cast<short>(g.NPSI + g.NPOX));
+    slot_store(SCX, CX.head(nxny));
+    slot_store(SCY, CY.head(nxny));
+    slot_store(SDIAG, DIAG.head(nxny));
+    slot_store(SAREA, AREA.head(g.NPSI + g.NPOX));
 }
 
 // Fixes the potential on the contact and top-row nodes of the Newton system
@@ -145,23 +145,23 @@ void BNDPOI(Arr1<double> DIAG, Arr1<double> CX, Arr1<double> CY, Arr1<double> R,
 
 // Volume terms of the Newton system: space charge, its derivative on the
 // diagonal, box areas and residual weights.
-void EQPCHG(Arr1<double> CN, Arr1<double> CP, Arr1<double> CDON, Arr1<double> CACC,
+void poisson_charge_terms(Arr1<double> CN, Arr1<double> CP, Arr1<double> CDON, Arr1<double> CACC,
             Arr1<double> R, Arr1<double> AREA, Arr1<double> DIAG, Arr1<double> WGT) {
     const Grid& g = GRD;
     const int NPOX = g.NPOX, NPSI = g.NPSI;
     const short npsi = static_cast<short>(NPSI);
     Arr1<double> cn = CN.from(NPOX + 1), cp = CP.from(NPOX + 1);
     Arr1<double> don = CDON.from(NPOX + 1), acc = CACC.from(NPOX + 1);
-    SLTGET(cn, KSLOT(SCN), npsi);
-    SLTGET(cp, KSLOT(SCP), npsi);
-    SLTGET(don, KSLOT(SDON), npsi);
-    SLTGET(acc, KSLOT(SACC), npsi);
+    slot_load(SCN, cn.head(npsi));
+    slot_load(SCP, cp.head(npsi));
+    slot_load(SDON, don.head(npsi));
+    slot_load(SACC, acc.head(npsi));
     // Space charge into R and its derivative into WGT; AREA is its scratch.
     CHARGE(R.from(NPOX + 1), cn, cp, don, acc, AREA.from(NPOX + 1), WGT.from(NPOX + 1), true);
-    if (PAR.OP.ED.v >= 0.0) SLTGET(don, KSLOT(SDON), npsi);  // full concentrations again
-    if (PAR.OP.EA.v >= 0.0) SLTGET(acc, KSLOT(SACC), npsi);
-    SLTGET(AREA, KSLOT(SAREA), static_cast<short>(NPSI + NPOX));
-    SLTGET(DIAG, KSLOT(SDIAG), static_cast<short>(g.NXNY));
+    if (PAR.OP.ED.v >= 0.0) slot_load(SDON, don.head(npsi));  // full concentrations again
+    if (PAR.OP.EA.v >= 0.0) slot_load(SACC, acc.head(npsi));
+    slot_load(SAREA, AREA.head(NPSI + NPOX));
+    slot_load(SDIAG, DIAG.head(g.NXNY));
     for (int k = 1; k <= NPOX; ++k) R(k) = 0.0;  // no space charge in the insulators
     for (int k = NPOX + NPSI + 1; k <= g.NXNY; ++k) R(k) = 0.0;
     for (int m = 1; m <= NPSI; ++m) {
@@ -174,12 +174,12 @@ void EQPCHG(Arr1<double> CN, Arr1<double> CP, Arr1<double> CDON, Arr1<double> CA
 
 // Sheet charges, flux terms of the potential and contact conditions, which
 // complete the right-hand side -F and the Newton matrix.
-void EQPFLX(Arr1<double> PSI, Arr1<double> CN, Arr1<double> CX, Arr1<double> CY,
+void poisson_flux_terms(Arr1<double> PSI, Arr1<double> CN, Arr1<double> CX, Arr1<double> CY,
             Arr1<double> DIAG, Arr1<double> R, short& NLAST) {
     const int NX = GRD.NX, NXNY = GRD.NXNY;
     sheet_charges(CN, R);
-    SLTGET(CX, KSLOT(SCX), static_cast<short>(NXNY));
-    SLTGET(CY, KSLOT(SCY), static_cast<short>(NXNY));
+    slot_load(SCX, CX.head(NXNY));
+    slot_load(SCY, CY.head(NXNY));
     for (int k = 1; k <= NXNY - 1; ++k) {
         const double t = CX(k) * (PSI(k + 1) - PSI(k));
         R(k) -= t;

@@ -51,8 +51,8 @@ void CHARGE(Arr1<double> RHO, Arr1<double> CN, Arr1<double> CP, Arr1<double> CDO
     if (LDER) {
         // -d(p - n)/dpsi; hot carriers respond to the potential with their own temperature.
         if (slot_present(STN) && slot_present(STP)) {
-            SLTGET(W1, KSLOT(STN), static_cast<short>(N));
-            SLTGET(W2, KSLOT(STP), static_cast<short>(N));
+            slot_load(STN, W1.head(N));
+            slot_load(STP, W2.head(N));
             for (int i = 1; i <= N; ++i) W2(i) = CP(i) / W2(i) + CN(i) / W1(i);
         } else {
             for (int i = 1; i <= N; ++i) W2(i) = CN(i) + CP(i);

@@ -216,12 +216,12 @@ void current_tables(const Coordinates& c, int carrier) {
     const Slot lateral = carrier_slot(SJLN, carrier);
     const Slot transversal = carrier_slot(SJTN, carrier);
     if (PAR.OU.JL.v && slot_present(lateral)) {
-        SLTGET(b, KSLOT(lateral), static_cast<short>(carrier_nodes() - 1));
+        slot_load(lateral, b.head(carrier_nodes() - 1));
         print_table(c, {carrier_name(3, carrier), "(A/CM**2)", factor, true, false, 1}, b,
                     carrier_rows());
     }
     if (PAR.OU.JT.v && slot_present(transversal)) {
-        SLTGET(b, KSLOT(transversal), static_cast<short>(carrier_nodes() - GRD.NX));
+        slot_load(transversal, b.head(carrier_nodes() - GRD.NX));
         print_table(c, {carrier_name(4, carrier), "(A/CM**2)", factor, false, true, 1}, b,
                     between(carrier_rows()));
     }
@@ -232,11 +232,11 @@ void current_tables(const Coordinates& c, int carrier) {
 Arr1<double> load_mobility(Slot slot, int carrier) {
     Arr1<double> b = buffer();
     const int n = carrier_nodes();
-    SLTGET(b, KSLOT(slot), static_cast<short>(n));
+    slot_load(slot, b.head(n));
     const Slot temperature = carrier_slot(STN, carrier);
     if (has_temperatures(requested_level()) && slot_present(temperature)) {
         Arr1<double> t = work(1);
-        SLTGET(t, KSLOT(temperature), static_cast<short>(n));
+        slot_load(temperature, t.head(n));
         for (int k = 1; k <= n; ++k) b(k) /= t(k);
     }
     return b;

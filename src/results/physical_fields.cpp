@@ -24,9 +24,9 @@ void carrier_mobility(int c, bool transversal, Arr1<double> BUF, Arr1<double> SC
     const Slot lateral = carrier_slot(SMLN, c), across = carrier_slot(SMTN, c);
     const Slot temperature = carrier_slot(STN, c);
     const Slot slot = transversal && slot_present(across) ? across : lateral;
-    SLTGET(BUF, KSLOT(slot), NPC);
+    slot_load(slot, BUF.head(NPC));
     if (has_temperatures(requested_level()) && slot_present(temperature)) {
-        SLTGET(SCR, KSLOT(temperature), NPC);
+        slot_load(temperature, SCR.head(NPC));
         for (int k = 1; k <= NPC; ++k) BUF(k) /= SCR(k);
     }
     scale(BUF, NPC, SCL.L0 * SCL.L0 / SCL.UT);
@@ -37,13 +37,13 @@ void carrier_current(int c, bool transversal, Arr1<double> BUF, Arr1<double> SCR
     const double s = PAR.DE.C.v;
     const Arr2<double> A(BUF.data(), NX, NYC), B(SCR.data(), NX, NYC);
     if (!transversal) {
-        SLTGET(SCR, KSLOT(carrier_slot(SJLN, c)), static_cast<short>(NPC - 1));
+        slot_load(carrier_slot(SJLN, c), SCR.head(NPC - 1));
         INTERX(A, B, NX, NYC, 0);
     } else {
         // Above the first row is the insulator: from model AVL on in a bulk device
         // the first row gets no transversal current, the last copies its link.
         const short mode = SCL.LSOI || !has_avalanche(requested_level()) ? 0 : 2;
-        SLTGET(SCR, KSLOT(carrier_slot(SJTN, c)), static_cast<short>(NPC - NX));
+        slot_load(carrier_slot(SJTN, c), SCR.head(NPC - NX));
         INTERY(A, B, NX, NYC, mode);
     }
     scale(BUF, NPC, (c == 1 ? s : -s) * QELEM * SCL.C0 * SCL.L0);
@@ -52,7 +52,7 @@ void carrier_current(int c, bool transversal, Arr1<double> BUF, Arr1<double> SCR
 void scaled_slot(Slot slot, double f, double absent, Arr1<double> BUF) {
     const short NPC = SIM.NPC;
     if (slot_present(slot))
-        SLTGET(BUF, KSLOT(slot), NPC);
+        slot_load(slot, BUF.head(NPC));
     else
         for (int k = 1; k <= NPC; ++k) BUF(k) = absent;
     scale(BUF, NPC, f);

@@ -105,10 +105,10 @@ void append_group(const std::vector<unsigned char>& bytes) {
 
 }  // namespace
 
-void BINAER(Arr1<double> PSI, Arr1<double> CN, Arr1<double> CP, Arr1<double> CDON,
-            Arr1<double> CACC, Arr1<double> BUF, Arr1<double> SCR) {
+void BINAER(const PointSummary& P, Arr1<double> PSI, Arr1<double> CN, Arr1<double> CP,
+            Arr1<double> CDON, Arr1<double> CACC, Arr1<double> BUF, Arr1<double> SCR) {
     const double s = PAR.DE.C.v;
-    const double UT = SCL.UT, C0 = SCL.C0, L0 = SCL.L0, I0 = SCL.I0;
+    const double UT = SCL.UT, C0 = SCL.C0, L0 = SCL.L0;
     const double VS = PAR.BI.US.v;
     const ModelLevel model = requested_level();
     RecordWriter w;
@@ -119,10 +119,8 @@ void BINAER(Arr1<double> PSI, Arr1<double> CN, Arr1<double> CP, Arr1<double> CDO
     w.record().text(s == 1 ? "N" : "P").real(flatband_voltage()).real(PAR.DE.T.v * L0);
     w.real(PAR.DE.L.v * L0).real(PAR.DE.W.v * L0);
 
-    const double D1 = SIM.CURD(1), D2 = SIM.CURD(2), B1 = SIM.CURB(1), B2 = SIM.CURB(2);
-    w.record().real(s * UT * VS);
-    for (double v : {PAR.BI.UG.v, PAR.BI.UD.v, PAR.BI.UB.v}) w.real(s * UT * (v + VS));
-    w.real(-(D2 - D1) * I0).real((B2 - B1 - D1 + D2) * I0).real(-(B2 - B1) * I0);
+    w.record().real(P.US).real(P.UG).real(P.UD).real(P.UB);
+    w.real(P.ID).real(P.IS).real(P.IB);
 
     const double ni = PAR.OP.IN.v;  // intrinsic density / C0
     w.record().real(L0 / std::sqrt(ni)).real(UT).real(ni * C0);

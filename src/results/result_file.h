@@ -3,9 +3,10 @@
 #pragma once
 
 #include "core/arrays.h"
+#include "results/point_summary.h"
 
 // Appends the records of the current bias point to the result file (channel
-// CH_RESULT): title, device, voltages and currents, scales, grid, net doping,
+// CH_RESULT): title, device, the voltages and currents of the summary P, scales, grid, net doping,
 // potential, and per carrier its density, mobilities and current densities
 // (the second carrier and the generation rate from model AVL on, the carrier
 // temperatures with model HOT). PSI holds the potential of all nodes; CN, CP,
@@ -13,8 +14,8 @@
 // SCR are work arrays of NXNY values. The first group of a run starts the file
 // afresh; each group is written whole or not at all. A file that cannot be
 // written throws std::runtime_error naming it.
-void BINAER(Arr1<double> PSI, Arr1<double> CN, Arr1<double> CP, Arr1<double> CDON,
-            Arr1<double> CACC, Arr1<double> BUF, Arr1<double> SCR);
+void BINAER(const PointSummary& P, Arr1<double> PSI, Arr1<double> CN, Arr1<double> CP,
+            Arr1<double> CDON, Arr1<double> CACC, Arr1<double> BUF, Arr1<double> SCR);
 
 // Empties the result file of an earlier run (or removes it, when the program
 // keeps no descriptor of it), so that it cannot pass for this run's results.

@@ -4,6 +4,7 @@
 #include "results/result_listing.h"
 
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "core/channels.h"
@@ -17,6 +18,7 @@
 #include "core/slot_file.h"
 #include "core/work_area.h"
 #include "results/array_tables.h"
+#include "results/point_summary.h"
 #include "results/result_file.h"
 
 namespace {
@@ -40,13 +42,11 @@ double oxide_capacitance() { return PAR.DE.I.v * EPS0 / (SCL.L0 * PAR.DE.T.v); }
 
 
 // Terminal voltages in volts; the gate is missing in a threshold run, the bulk with a film.
-void voltage_lines() {
-    const double u = sigma() * SCL.UT;
-    const BiasParams& b = PAR.BI;
-    line(kFixedLine, "SOURCE VOLTAGE", u * b.US.v, "(V)");
-    if (!is_threshold_search(requested_level())) line(kFixedLine, "GATE VOLTAGE", u * (b.UG.v + b.US.v), "(V)");
-    line(kFixedLine, "DRAIN VOLTAGE", u * (b.UD.v + b.US.v), "(V)");
-    if (!SCL.LSOI) line(kFixedLine, "BULK VOLTAGE", u * (b.UB.v + b.US.v), "(V)");
+void voltage_lines(const PointSummary& p) {
+    line(kFixedLine, "SOURCE VOLTAGE", p.US, "(V)");
+    if (!is_threshold_search(requested_level())) line(kFixedLine, "GATE VOLTAGE", p.UG, "(V)");
+    line(kFixedLine, "DRAIN VOLTAGE", p.UD, "(V)");
+    if (!SCL.LSOI) line(kFixedLine, "BULK VOLTAGE", p.UB, "(V)");
     blank_lines();
 }
 
@@ -94,37 +94,33 @@ void maximum_lines() {
     maximum_block("(/20X,'MAXIMUM ENERGY RELAXATION TIME')", SIM.TAUMAX, "(S)");
 }
 
-// Source and bulk current lines of a level with bulk current, unless with a film.
-void source_bulk_lines(double source, double bulk) {
-    if (SCL.LSOI) return;
-    line(kExponentLine, "SOURCE CURRENT", source, "(A)");
-    line(kExponentLine, "BULK CURRENT", bulk, "(A)");
+// Source and bulk current lines of a level with bulk current (none with a film).
+void source_bulk_lines(const std::optional<double>& source, const std::optional<double>& bulk) {
+    if (source) line(kExponentLine, "SOURCE CURRENT", *source, "(A)");
+    if (bulk) line(kExponentLine, "BULK CURRENT", *bulk, "(A)");
 }
 
 // The threshold voltage of a threshold run, else the currents of each level computed.
-void result_lines() {
-    const double i0 = SCL.I0;
+void result_lines(const PointSummary& p) {
     blank_lines();
-    if (is_threshold_search(requested_level())) {
-        line(kFixedLine, "THRESHOLD VOLTAGE", sigma() * SCL.UT * (PAR.BI.UG.v + PAR.BI.US.v),
-             "(V)");
+    if (p.VT) {
+        line(kFixedLine, "THRESHOLD VOLTAGE", *p.VT, "(V)");
         return;
     }
-    line(kExponentLine, "DRAIN CURRENT", i0 * SIM.CURD1D, "(A) MODEL=1-D");
-    if (has_two_dimensional(SIM.LEVEL)) {
+    line(kExponentLine, "DRAIN CURRENT", *p.ID_1D, "(A) MODEL=1-D");
+    if (p.ID_2D) {
         blank_lines();
-        line(kExponentLine, "DRAIN CURRENT", i0 * SIM.CURD2D, "(A) MODEL=2-D");
+        line(kExponentLine, "DRAIN CURRENT", *p.ID_2D, "(A) MODEL=2-D");
     }
-    if (has_avalanche(SIM.LEVEL)) {
+    if (p.ID_AVL) {
         blank_lines();
-        line(kExponentLine, "DRAIN CURRENT", i0 * SIM.IDAVL, "(A) MODEL=AVL");
-        source_bulk_lines(-i0 * (SIM.IDAVL + SIM.IBAVL), i0 * SIM.IBAVL);
+        line(kExponentLine, "DRAIN CURRENT", *p.ID_AVL, "(A) MODEL=AVL");
+        source_bulk_lines(p.IS_AVL, p.IB_AVL);
     }
-    if (slot_present(STN)) {
-        const double d1 = SIM.CURD(1), d2 = SIM.CURD(2), b1 = SIM.CURB(1), b2 = SIM.CURB(2);
+    if (p.ID_HOT) {
         blank_lines();
-        line(kExponentLine, "DRAIN CURRENT", -i0 * (d2 - d1), "(A) MODEL=HOT");
-        source_bulk_lines(i0 * (b2 - b1 - d1 + d2), -i0 * (b2 - b1));
+        line(kExponentLine, "DRAIN CURRENT", *p.ID_HOT, "(A) MODEL=HOT");
+        source_bulk_lines(p.IS_HOT, p.IB_HOT);
     }
 }
 
@@ -196,19 +192,13 @@ void refuse_non_finite_results() {
     bool finite = std::isfinite(PAR.BI.UG.v);
     for (int c = 1; c <= 2; ++c) finite = finite && std::isfinite(SIM.CURD(c)) && std::isfinite(SIM.CURB(c));
     const Solution s = state_sections().state;
-    const struct { Slot slot; Arr1<double> values; } arrays[] = {
+    const SlotArray arrays[] = {
         {SPSI, s.psi}, {SCN, s.cn}, {SCP, s.cp}};
     for (const auto& a : arrays) {
         if (!slot_present(a.slot)) continue;
         for (int k = 1; k <= a.values.size() && finite; ++k) finite = std::isfinite(a.values(k));
     }
     if (!finite) SIM.IERR = StopCode::NotFinite;
-}
-
-double elapsed_seconds() {
-    double now = 0.0;
-    ZZZSEC(now);
-    return now - RUN.start_time;
 }
 
 }  // namespace
@@ -228,10 +218,12 @@ void SUB02F() {
     StateSections sections = state_sections();
     load_solution(sections.state);
     refuse_non_finite_results();
+    summarize_bias_point();
+    const PointSummary& summary = point_summary();
     Coordinates coordinates;
     build_coordinates(coordinates);
     WRTHED();
-    voltage_lines();
+    voltage_lines(summary);
     // An inconsistent doping has no device values; a solution that is no number prints none.
     const bool finite = not_finite_message(SIM.IERR).empty();
     const bool values = SIM.IERR != StopCode::DopingInconsistent && finite;
@@ -240,12 +232,12 @@ void SUB02F() {
         device_quantity_lines();
     }
     maximum_lines();
-    if (values) result_lines();
+    if (values) result_lines(summary);
     if (values && PAR.BI.capacitance) capacitance_report();
     if (SIM.IERR == StopCode::None && PAR.EN.B.v)
-        BINAER(sections.state.psi, sections.state.cn, sections.state.cp, sections.state.donors,
-               sections.state.acceptors, sections.work[0], sections.work[1]);
+        BINAER(summary, sections.state.psi, sections.state.cn, sections.state.cp,
+               sections.state.donors, sections.state.acceptors, sections.work[0], sections.work[1]);
     stop_messages();
-    write_records(CH_REFERENCE, "(/1X,F9.3,1X,A)", {elapsed_seconds(), "OUTPUT PROCESSING"});
+    write_records(CH_REFERENCE, "(/1X,F9.3,1X,A)", {run_elapsed_seconds(), "OUTPUT PROCESSING"});
     if (finite) print_array_tables(coordinates);
 }

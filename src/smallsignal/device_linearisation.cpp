@@ -1,7 +1,7 @@
 // Linearisation of the discretised device equations at a converged bias point.
 //
-// Poisson's equation: the residual is the program's own set-up (EQPCHG,
-// EQPFLX); its derivatives are those of the box-method fluxes and of the
+// Poisson's equation: the residual is the program's own set-up (poisson_charge_terms,
+// poisson_flux_terms); its derivatives are those of the box-method fluxes and of the
 // space charge. The continuity equations: every link flux and source term is
 // evaluated by one routine that returns its value with its partial
 // derivatives, so the residual and the Jacobian come from the same code. The
@@ -281,9 +281,9 @@ void poisson_rows(const DevicePoint& d, Assembly& a) {
     Vec w[8];
     for (Vec& v : w) v.assign(static_cast<std::size_t>(NXNY), 0.0);
     Vec psi(d.psi);
-    EQPCHG(view(w[0]), view(w[1]), view(w[2]), view(w[3]), view(w[4]), view(w[5]), view(w[6]), view(w[7]));
+    poisson_charge_terms(view(w[0]), view(w[1]), view(w[2]), view(w[3]), view(w[4]), view(w[5]), view(w[6]), view(w[7]));
     short nlast = 0;
-    EQPFLX(view(psi), view(w[0]), view(w[1]), view(w[3]), view(w[6]), view(w[4]), nlast);
+    poisson_flux_terms(view(psi), view(w[0]), view(w[1]), view(w[3]), view(w[6]), view(w[4]), nlast);
     const Vec& R = w[4];
     const Vec area = load(SAREA, NPOX + NPSI);
     const bool ionised = PAR.OP.ED.v >= 0.0 || PAR.OP.EA.v >= 0.0;

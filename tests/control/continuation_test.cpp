@@ -71,7 +71,7 @@ Continued continue_avalanche(void (*spoil)()) {
     save_avalanche_start();
     spoil();
     device.channels.reference.str("");
-    SUB02R();
+    continue_avalanche_level();
     Continued c;
     for (const std::string& l : support::lines_of(device.channels.reference.str()))
         if (l.find("CONTINUATION") != std::string::npos) c.lines.push_back(l);

@@ -33,7 +33,7 @@ protected:
     // Values distinct for every slot and node: 100 * slot + node.
     static Vec values(Slot s, int n) {
         Vec v(n);
-        for (int k = 0; k < n; ++k) v[k] = 100.0 * s + k + 1;
+        for (int k = 0; k < n; ++k) v[k] = 100.0 * static_cast<int>(s) + k + 1;
         return v;
     }
     static void store(Slot s, int n) {

@@ -93,9 +93,9 @@ protected:
         slot_store(SDON, on_silicon(view(nd)));
         slot_store(SACC, on_silicon(view(na)));
         s.psi = psi;
-        EQPCHG(view(s.cn), view(s.cp), view(s.don), view(s.acc), view(s.r), view(s.area),
+        poisson_charge_terms(view(s.cn), view(s.cp), view(s.don), view(s.acc), view(s.r), view(s.area),
                view(s.diag), view(s.wgt));
-        EQPFLX(view(s.psi), view(s.cn), view(s.cx), view(s.cy), view(s.diag), view(s.r),
+        poisson_flux_terms(view(s.psi), view(s.cn), view(s.cx), view(s.cy), view(s.diag), view(s.r),
                s.nlast);
     }
     // Coefficients as COEPOI stored them.

@@ -147,7 +147,8 @@ protected:
 
     void write_group() {
         auto v = [](std::vector<double>& a) { return Arr1<double>(a.data(), int(a.size())); };
-        BINAER(v(psi), v(cn), v(cp), v(cdon), v(cacc), v(buf), v(scr));
+        summarize_bias_point();
+        BINAER(point_summary(), v(psi), v(cn), v(cp), v(cdon), v(cacc), v(buf), v(scr));
     }
 
     // The file as the gfortran reader sees it.

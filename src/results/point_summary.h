@@ -1,5 +1,6 @@
-// The terminal values of one bias point in physical units, as the listing
-// prints them, for the tables and lines that users' tools read.
+// The reported values of one bias point in physical units, computed once by
+// the output processing: the listing, the result file, the table, the
+// progress line, the console and the field files only format them.
 #pragma once
 
 #include <array>
@@ -15,6 +16,7 @@ struct PointSummary {
     std::optional<double> ID_AVL, IS_AVL, IB_AVL;       // drain, source, bulk current (A) at AVL
     std::optional<double> ID_HOT, IS_HOT, IB_HOT;       // the same with carrier temperatures
     std::optional<double> VT;           // threshold voltage (V) of MODEL=T
+    double ID = 0.0, IS = 0.0, IB = 0.0;  // terminal currents (A) of the last solution
     // Capacitance matrix (F) of the contacts G, S, D, B, row contact first: C_ab
     // at 4 (a - 1) + (b - 1); empty where no column b was computed, and the
     // substrate's row and column of a film device.
@@ -29,5 +31,11 @@ struct PointSummary {
     std::optional<double> drain_current() const;
 };
 
-// Summary of the bias point just processed, numbered `point`.
-PointSummary summarize_bias_point(int point);
+// Builds the summary of the bias point just solved, once, at its output processing.
+void summarize_bias_point();
+// The summary of the last bias point processed (its `point` left 0 for the
+// caller that counts the points).
+const PointSummary& point_summary();
+// Replaces the stop text of the last summary by what a later analysis of the
+// point found (the breakdown trace).
+void replace_point_message(std::string message);

@@ -1,8 +1,8 @@
-// The terminal values of the bias point just processed, in physical units.
-#include "exports/point_summary.h"
+// The reported values of the bias point just processed, in physical units.
+#include "results/point_summary.h"
 
-#include "control/capacitance.h"
-#include "core/breakdown_record.h"
+#include <utility>
+
 #include "core/params.h"
 #include "core/scales.h"
 #include "core/sim_state.h"
@@ -10,6 +10,8 @@
 #include "results/result_listing.h"
 
 namespace {
+
+PointSummary summary;  // of the last bias point processed
 
 // Terminal voltages in volts, relative to ground with the sign of the device.
 void voltages(PointSummary& p) {
@@ -21,7 +23,17 @@ void voltages(PointSummary& p) {
     p.UB = u * (b.UB.v + b.US.v);
 }
 
-// Currents of the levels computed, under the same conditions as the listing's lines.
+// Terminal currents of the last solution: drain, source (minus the sum of the
+// others) and bulk current.
+void present_currents(PointSummary& p) {
+    const double i0 = SCL.I0;
+    const double d1 = SIM.CURD(1), d2 = SIM.CURD(2), b1 = SIM.CURB(1), b2 = SIM.CURB(2);
+    p.ID = -i0 * (d2 - d1);
+    p.IS = i0 * (b2 - b1 - d1 + d2);
+    p.IB = -i0 * (b2 - b1);
+}
+
+// Currents of the levels computed.
 void currents(PointSummary& p) {
     const double i0 = SCL.I0;
     p.ID_1D = i0 * SIM.CURD1D;
@@ -39,11 +51,10 @@ void currents(PointSummary& p) {
         p.model = "AVL";
     }
     if (slot_present(STN)) {
-        const double d1 = SIM.CURD(1), d2 = SIM.CURD(2), b1 = SIM.CURB(1), b2 = SIM.CURB(2);
-        p.ID_HOT = -i0 * (d2 - d1);
+        p.ID_HOT = p.ID;
         if (!SCL.LSOI) {
-            p.IS_HOT = i0 * (b2 - b1 - d1 + d2);
-            p.IB_HOT = -i0 * (b2 - b1);
+            p.IS_HOT = p.IS;
+            p.IB_HOT = p.IB;
         }
         p.model = "HOT";
     }
@@ -70,22 +81,26 @@ std::optional<double> PointSummary::drain_current() const {
     return std::nullopt;
 }
 
-PointSummary summarize_bias_point(int point) {
-    PointSummary p;
-    p.point = point;
+void summarize_bias_point() {
+    PointSummary& p = summary;
+    p = PointSummary{};
     voltages(p);
+    present_currents(p);
     p.iterations = SIM.POINTIT;
     p.status = stop_number(SIM.IERR);
-    p.message = BREAKDOWN.point_message.empty() ? stop_text(SIM.IERR) : BREAKDOWN.point_message;
-    if (SIM.IERR == StopCode::DopingInconsistent) return p;
+    p.message = stop_text(SIM.IERR);
+    if (SIM.IERR == StopCode::DopingInconsistent) return;
     if (is_threshold_search(requested_level())) {
         p.model = "T";
         p.VT = p.UG;
         p.ID_1D = SCL.I0 * SIM.CURD1D;
         capacitances(p);
-        return p;
+        return;
     }
     currents(p);
     capacitances(p);
-    return p;
 }
+
+const PointSummary& point_summary() { return summary; }
+
+void replace_point_message(std::string message) { summary.message = std::move(message); }
