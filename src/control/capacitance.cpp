@@ -2,6 +2,8 @@
 // of the small-signal admittance.
 #include "control/capacitance.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -29,6 +31,18 @@ void report_failure(const std::string& why) {
     std::fprintf(stderr, "kalotra: %s\n", text.c_str() + 4);
 }
 
+// Sets to zero the elements below 1E-9 of the largest one: there they are the
+// rounding of the solve (a coupling that vanishes, such as drain to source in
+// accumulation), not a result.
+void chop_rounding(ContactMatrix& A) {
+    double largest = 0.0;
+    for (const auto& row : A)
+        for (double a : row) largest = std::max(largest, std::fabs(a));
+    for (auto& row : A)
+        for (double& a : row)
+            if (std::fabs(a) < 1e-9 * largest) a = 0.0;
+}
+
 }  // namespace
 
 void contact_capacitances() {
@@ -41,6 +55,8 @@ void contact_capacitances() {
         report_failure(ss.failure());
         return;
     }
+    chop_rounding(G);
+    chop_rounding(DQ);
     for (int j = 1; j <= 4; ++j) {
         SIM.CAPCOL(j) = column_wanted(j);
         for (int i = 1; i <= 4; ++i) {

@@ -16,8 +16,6 @@ SimState& SIM = STATE.sim;
 CurrentWeights& WGT = STATE.wgt;
 double (&WORK)[WORKSIZE] = STATE.work;
 Vec1<int, NSECTIONS>& IPTR = STATE.iptr;
-Vec1<int, NSLOTS>& KSLOT = STATE.kslot;
-SlotFileState& SLOTS = STATE.slots;
 BreakdownRecord& BREAKDOWN = STATE.breakdown;
 
 void RunState::reset() {
@@ -32,7 +30,7 @@ void RunState::reset() {
     wgt = CurrentWeights{};
     std::fill(std::begin(work), std::end(work), 0.0);
     iptr = Vec1<int, NSECTIONS>{};
-    kslot = absent_slots();
+    mark_slots_absent();
     channels = ChannelTable{};
     doping = RecordReader{};
     ion = IonisationLimits{};

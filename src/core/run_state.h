@@ -1,6 +1,6 @@
 // Everything that lives for one run, in one place: the records of the phases,
-// the work area with its slot file, the channels, and what routines keep from
-// one call to the next. The records keep their short names (PAR, SIM, GRD, ...)
+// the work area, the channels, and what routines keep from one call to the
+// next (the slot file keeps its table and file itself; reset() resets them). The records keep their short names (PAR, SIM, GRD, ...)
 // as references into the one instance, and reset() returns all of it to the
 // state of a fresh process, as before a deck is read.
 #pragma once
@@ -58,8 +58,6 @@ struct RunState {
     CurrentWeights wgt;
     double work[WORKSIZE]{};
     Vec1<int, NSECTIONS> iptr;
-    Vec1<int, NSLOTS> kslot = absent_slots();
-    SlotFileState slots;
     ChannelTable channels;
     RecordReader doping;          // records of the doping file being read
     IonisationLimits ion;

@@ -23,6 +23,15 @@
 
 #include "core/scratch.h"
 
+// The slot table and the file of the run, owned here: the run state's reset
+// deletes the records and marks every slot absent (SLTDEL, mark_slots_absent).
+namespace {
+Vec1<int, NSLOTS> slot_table = absent_slots();
+SlotFileState slot_file;
+}  // namespace
+Vec1<int, NSLOTS>& KSLOT = slot_table;
+SlotFileState& SLOTS = slot_file;
+
 namespace {
 
 [[noreturn]] void fail(const std::string& what, const std::string& reason) {

@@ -7,7 +7,7 @@
 #include "core/scales.h"
 #include "core/sim_state.h"
 #include "core/slot_file.h"
-#include "results/result_listing.h"
+#include "results/stop_texts.h"
 
 namespace {
 

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <utility>
 
 #include <klu.h>
@@ -17,16 +16,38 @@ struct SparseLU::Klu {
 SparseLU::SparseLU(int N, const std::vector<MatrixEntry>& J, const std::vector<double>& M,
                    std::vector<double> column_scale)
     : n_(N), colscale_(std::move(column_scale)), klu_(new Klu) {
-    // Compressed columns, duplicates summed; the diagonal is always present.
-    std::vector<std::map<int, std::pair<double, double>>> cols(static_cast<std::size_t>(N));
-    for (const MatrixEntry& e : J) cols[static_cast<std::size_t>(e.col)][e.row].first += e.value;
-    for (int k = 0; k < N; ++k) cols[static_cast<std::size_t>(k)][k].second += M[static_cast<std::size_t>(k)];
+    // Compressed columns, duplicates summed; the diagonal is always present
+    // (it carries M). A counting pass by column, then each column's rows
+    // gathered through a marker of the row last seen.
+    const std::size_t n = static_cast<std::size_t>(N);
+    std::vector<int> count(n + 1, 0);
+    for (const MatrixEntry& e : J) ++count[static_cast<std::size_t>(e.col) + 1];
+    for (std::size_t c = 0; c < n; ++c) count[c + 1] += count[c] + 1;  // + 1: the diagonal
+    std::vector<int> rows(static_cast<std::size_t>(count[n]));
+    std::vector<double> values(rows.size());
+    std::vector<int> fill(count.begin(), count.end() - 1);
+    for (std::size_t c = 0; c < n; ++c) {
+        rows[static_cast<std::size_t>(fill[c])] = static_cast<int>(c);
+        values[static_cast<std::size_t>(fill[c]++)] = 0.0;
+    }
+    for (const MatrixEntry& e : J) {
+        const std::size_t q = static_cast<std::size_t>(fill[static_cast<std::size_t>(e.col)]++);
+        rows[q] = e.row;
+        values[q] = e.value;
+    }
+    std::vector<int> position(n, -1);  // where row r sits in the column being gathered
     colptr_.push_back(0);
-    for (const auto& c : cols) {
-        for (const auto& [row, v] : c) {
-            rowind_.push_back(row);
-            jval_.push_back(v.first);
-            mval_.push_back(v.second);
+    for (std::size_t c = 0; c < n; ++c) {
+        const int first = static_cast<int>(rowind_.size());
+        for (int q = count[c]; q < count[c + 1]; ++q) {
+            const std::size_t r = static_cast<std::size_t>(rows[static_cast<std::size_t>(q)]);
+            if (position[r] < first) {
+                position[r] = static_cast<int>(rowind_.size());
+                rowind_.push_back(static_cast<int>(r));
+                jval_.push_back(0.0);
+                mval_.push_back(r == c ? M[c] : 0.0);
+            }
+            jval_[static_cast<std::size_t>(position[r])] += values[static_cast<std::size_t>(q)];
         }
         colptr_.push_back(static_cast<int>(rowind_.size()));
     }
