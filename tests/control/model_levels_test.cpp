@@ -410,13 +410,17 @@ TEST(ModelLevels, AvalancheLevelEndsOnAQuickSecondConvergence) {
     ASSERT_GE(log.size(), 4u);
     EXPECT_EQ(log[1],
               "       CPU   IT  L-(MAJ)  L-(MIN)   L-(F)   L-(PSI) NIT    DRAIN     BULK");
-    // The call ends at a convergence that follows another within two iterations.
+    // The call ends at the first convergence that follows another within two
+    // iterations: the last one does, every earlier one came more than two after
+    // the one before it.
     std::vector<int> converged;
     for (std::size_t k = 2; k < log.size(); ++k)
         if (converged_line(log[k])) converged.push_back(std::abs(std::stoi(log[k].substr(10, 5))));
     ASSERT_GE(converged.size(), 2u);
     EXPECT_EQ(converged.back(), SIM.ITER);
     EXPECT_LE(converged.back() - converged[converged.size() - 2], 2);
+    for (std::size_t k = 1; k + 1 < converged.size(); ++k)
+        EXPECT_GT(converged[k] - converged[k - 1], 2) << "convergence " << k + 1 << " of " << converged.size();
 }
 
 TEST(ModelLevels, CarrierTemperaturePassesContinueTheIterationCount) {
