@@ -98,7 +98,7 @@ TableContext run_table_context() {
     s.UB_step = u * st.DB.v;
     s.drain_values = st.ND.v > 1 ? st.ND.v : 1;
     s.gate_values = st.NG.v > 1 ? st.NG.v : 1;
-    s.threshold = PAR.OP.MO.v == 2;
+    s.threshold = is_threshold_search(requested_level());
     if (RUN.source_drain_touch) s.caution = kMergedSourceDrain;
     return s;
 }

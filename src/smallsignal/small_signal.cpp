@@ -1,10 +1,13 @@
 // Admittance matrix of the contacts from the linearised device.
 #include "smallsignal/small_signal.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <numbers>
 
 #include "core/grid_record.h"
+#include "core/params.h"
 #include "core/scales.h"
 
 SmallSignal::SmallSignal() : scale_(std::fabs(SCL.I0) / SCL.UT) {
@@ -59,6 +62,46 @@ void complete_source(T (&Y)[NCONTACTS][NCONTACTS]) {
     for (int i = 0; i < NCONTACTS; ++i) Y[i][1] = -(Y[i][0] + Y[i][2] + Y[i][3]);
 }
 
+// Series resistances of the contacts (ohms): source and drain, and the bulk
+// resistance where the program applies it (avalanche levels, bulk device).
+std::array<double, NCONTACTS> series_resistances() {
+    const double ohm = SCL.UT / std::fabs(SCL.I0);  // ohms per scaled unit
+    const bool bulk = PAR.OP.MO.v >= 4 && !SCL.LSOI;
+    return {0.0, PAR.OP.RS.v * ohm, PAR.OP.RD.v * ohm, bulk ? PAR.OP.RB.v * ohm : 0.0};
+}
+
+// X = A^-1 B for 4 x 4 matrices, by elimination with partial pivoting.
+template <class T>
+void left_divide(T (&A)[NCONTACTS][NCONTACTS], T (&B)[NCONTACTS][NCONTACTS]) {
+    for (int c = 0; c < NCONTACTS; ++c) {
+        int p = c;
+        for (int r = c + 1; r < NCONTACTS; ++r)
+            if (std::abs(A[r][c]) > std::abs(A[p][c])) p = r;
+        std::swap(A[c], A[p]);
+        std::swap(B[c], B[p]);
+        for (int r = 0; r < NCONTACTS; ++r) {
+            if (r == c) continue;
+            const T f = A[r][c] / A[c][c];
+            for (int k = 0; k < NCONTACTS; ++k) {
+                A[r][k] -= f * A[c][k];
+                B[r][k] -= f * B[c][k];
+            }
+        }
+    }
+    for (int r = 0; r < NCONTACTS; ++r)
+        for (int k = 0; k < NCONTACTS; ++k) B[r][k] /= A[r][r];
+}
+
+// The response at the outer contacts of the series resistances R: the inner
+// voltages are V - R I, so I = (1 + Y R)^-1 Y V.
+template <class T>
+void through_resistances(T (&Y)[NCONTACTS][NCONTACTS], const std::array<double, NCONTACTS>& R) {
+    T A[NCONTACTS][NCONTACTS];
+    for (int i = 0; i < NCONTACTS; ++i)
+        for (int j = 0; j < NCONTACTS; ++j) A[i][j] = (i == j ? T(1.0) : T(0.0)) + Y[i][j] * R[static_cast<std::size_t>(j)];
+    left_divide(A, Y);
+}
+
 }  // namespace
 
 bool SmallSignal::low_frequency(ContactMatrix& G, ContactMatrix& DQ) {
@@ -82,6 +125,24 @@ bool SmallSignal::low_frequency(ContactMatrix& G, ContactMatrix& DQ) {
     }
     complete_source(G);
     complete_source(DQ);
+    // Y = G + jw DQ + O(w^2) through the resistances: with A = 1 + G R the outer
+    // G is A^-1 G and the outer DQ is A^-1 DQ (1 - R G_outer).
+    const std::array<double, NCONTACTS> R = series_resistances();
+    if (R[1] == 0.0 && R[2] == 0.0 && R[3] == 0.0) return true;
+    ContactMatrix A, D;
+    for (int i = 0; i < NCONTACTS; ++i)
+        for (int j = 0; j < NCONTACTS; ++j) A[i][j] = (i == j ? 1.0 : 0.0) + G[i][j] * R[static_cast<std::size_t>(j)];
+    std::copy(&A[0][0], &A[0][0] + NCONTACTS * NCONTACTS, &D[0][0]);
+    left_divide(A, G);
+    ContactMatrix E;  // 1 - R G_outer
+    for (int i = 0; i < NCONTACTS; ++i)
+        for (int j = 0; j < NCONTACTS; ++j) E[i][j] = (i == j ? 1.0 : 0.0) - R[static_cast<std::size_t>(i)] * G[i][j];
+    ContactMatrix P{};  // DQ (1 - R G_outer)
+    for (int i = 0; i < NCONTACTS; ++i)
+        for (int j = 0; j < NCONTACTS; ++j)
+            for (int k = 0; k < NCONTACTS; ++k) P[i][j] += DQ[i][k] * E[k][j];
+    left_divide(D, P);
+    std::copy(&P[0][0], &P[0][0] + NCONTACTS * NCONTACTS, &DQ[0][0]);
     return true;
 }
 
@@ -97,5 +158,6 @@ bool SmallSignal::admittance(double f, ComplexContactMatrix& Y) {
             Y[i][j] = scale_ * (apply(lin_.current[c], v) + jw * apply(lin_.charge[c], v));
         }
     complete_source(Y);
+    through_resistances(Y, series_resistances());
     return true;
 }

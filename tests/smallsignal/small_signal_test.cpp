@@ -198,10 +198,18 @@ TEST(SmallSignal, LowFrequencyResponseMatchesDifferencesOfSolvedPoints) {
     struct Case {
         const char* what;
         double ug, ud;
+        const char* L;
+        const char* op;
     };
-    const Case cases[] = {{"linear region", 2.0, 0.1}, {"saturation", 2.0, 3.0}, {"weak inversion", 0.6, 1.0}};
+    const Case cases[] = {
+        {"linear region", 2.0, 0.1, "5E-4", ""},
+        {"saturation", 2.0, 3.0, "5E-4", ""},
+        {"weak inversion", 0.6, 1.0, "5E-4", ""},
+        {"100 ohm source and drain resistances, saturation", 2.0, 3.0, "5E-4", "RS=100 RD=100"},
+        {"100 ohm source and drain resistances, linear region", 2.0, 0.1, "5E-4", "RS=100 RD=100"},
+    };
     for (const Case& c : cases) {
-        Device dev(deck("5E-4", "2E-6", "1E-5"));
+        Device dev(deck(c.L, "2E-6", "1E-5", c.op));
         dev.solve(c.ug, c.ud);
         ASSERT_EQ(SIM.IERR, StopCode::None) << c.what;
         const LowFrequency r = low_frequency();
@@ -224,6 +232,25 @@ TEST(SmallSignal, LowFrequencyResponseMatchesDifferencesOfSolvedPoints) {
         EXPECT_NEAR(r.G[2][3], gmb, 0.01 * std::fabs(gmb)) << c.what << ": g_mb";
         EXPECT_NEAR(r.C(0, 0), cgg, 0.01 * cgg) << c.what << ": C_GG";
     }
+}
+
+// A p-channel device is reported in its physical signs: Y = dI/dV with the
+// physical current into the contact and the physical voltage, so that in
+// saturation g_m and g_ds are positive as for an n-channel device.
+TEST(SmallSignal, PChannelDeviceInItsPhysicalSigns) {
+    Device dev("P SMALL SIGNAL\nDEVICE C=P L=5E-4 T=2E-6 W=1E-3\nPROFILE NB=1E16 NS=1E20 TE=950 TI=1800\n"
+               "BIAS UD=-0.1 UG=-1\nOP GR=YES\nOU NO=YES\nEN E=1E-5\n");
+    dev.solve(2.0, 3.0);  // the mirrored frame: UG = -2 V, UD = -3 V
+    ASSERT_EQ(SIM.IERR, StopCode::None);
+    const LowFrequency r = low_frequency();
+    const double id0 = Device::drain_current();
+    ASSERT_LT(id0, 0.0) << "the physical drain current leaves the device";
+    // The physical gate voltage moved by d is the mirrored one moved by -d.
+    const double gm = robust_slope([&](double d) { dev.solve(2.0 - d, 3.0); return Device::drain_current(); }, id0, 0.004);
+    EXPECT_GT(r.G[2][0], 0.0);
+    EXPECT_GT(r.G[2][2], 0.0);
+    EXPECT_GT(r.C(0, 0), 0.0);
+    EXPECT_NEAR(r.G[2][0], gm, 0.01 * gm);
 }
 
 // f_T, where |Y_DG / Y_GG| falls to 1, within 15 % of g_m / (2 pi C_GG) on a
