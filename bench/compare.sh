@@ -63,7 +63,7 @@ median_ms() {
 
 echo "== whole sweeps: median of $repeats runs (ms)"
 printf '%-10s %10s %10s %7s %10s %10s\n' deck old new ratio calls-old calls-new
-for deck in idvg_2d idvd_2d idvg_avl idvd_avl; do
+for deck in idvg_2d idvd_2d idvg_avl idvd_avl idvg_2d_cv; do
     : >"$work/times-old"
     : >"$work/times-new"
     for k in $(seq "$repeats"); do  # the two programs alternate, so both see the same load
