@@ -10,10 +10,11 @@ set -eu
 
 build_packages="g++ make cmake libsuitesparse-dev"
 test_packages="libgtest-dev libeigen3-dev gfortran python3-numpy python3-matplotlib
-  python3-vtk9 python3-pandas parallel slurm-wlm munge clang libclang-rt-14-dev"
+  python3-vtk9 python3-pandas python3-venv python3-pip parallel slurm-wlm munge clang
+  libclang-rt-14-dev"
 build_needs="a C++20 compiler, CMake 3.20 or later, make and SuiteSparse (KLU)"
-test_needs="GoogleTest, Eigen 3, gfortran, Python 3 with numpy, matplotlib, VTK 9 and
-  pandas, GNU parallel, Slurm with MUNGE, and clang with libFuzzer for the fuzz targets"
+test_needs="GoogleTest, Eigen 3, gfortran, Python 3 with numpy, matplotlib, VTK 9,
+  pandas, venv and pip, GNU parallel, Slurm with MUNGE, and clang with libFuzzer for the fuzz targets"
 
 case "${1:-}" in
   build) packages=$build_packages; needs=$build_needs ;;

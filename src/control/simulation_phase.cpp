@@ -29,7 +29,6 @@
 #include "physics/scaling.h"
 #include "poisson/boundary_values.h"
 #include "results/point_summary.h"
-#include "results/result_file.h"
 #include "results/result_listing.h"
 
 namespace {
@@ -149,8 +148,6 @@ void SUB02A() {
 }
 
 void SUB02() {
-    // A result file of an earlier run must not pass for this run's results.
-    if (PAR.EN.B.v) discard_result_file();
     SUB02A();
     StepCounters counters;
     do {

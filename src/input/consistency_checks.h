@@ -1,10 +1,10 @@
 // Occurrence and consistency checks across the statements.
 #pragma once
 
+#include <cstdint>
+
 // Checks the statements against each other after the whole deck has been read.
 void CLASH();
-
-#include <cstdint>
 
 // The largest sweep that can be simulated: the simulation phase counts its bias
 // points in a 16-bit integer, like every count of the program.

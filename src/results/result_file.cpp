@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -146,14 +145,4 @@ void BINAER(const PointSummary& P, Arr1<double> PSI, Arr1<double> CN, Arr1<doubl
         slot_record(w, STP, PAR.OP.TE.v, 1.0, BUF);
     }
     append_group(w.finish());
-}
-
-void discard_result_file() {
-    const int fd = channel_descriptor(CH_RESULT);
-    if (fd >= 0) {
-        (void)::ftruncate(fd, 0);  // nothing to empty on a device or a FIFO
-        return;
-    }
-    std::error_code ignored;
-    std::filesystem::remove(channel_path(CH_RESULT), ignored);
 }

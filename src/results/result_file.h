@@ -16,7 +16,3 @@
 // written throws std::runtime_error naming it.
 void BINAER(const PointSummary& P, Arr1<double> PSI, Arr1<double> CN, Arr1<double> CP,
             Arr1<double> CDON, Arr1<double> CACC, Arr1<double> BUF, Arr1<double> SCR);
-
-// Empties the result file of an earlier run (or removes it, when the program
-// keeps no descriptor of it), so that it cannot pass for this run's results.
-void discard_result_file();

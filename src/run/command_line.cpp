@@ -27,7 +27,6 @@
 #include "core/grid_record.h"
 #include "core/run_outcome.h"
 #include "core/run_record.h"
-#include "core/scratch.h"
 #include "exports/ac_table.h"
 #include "exports/bias_point_exports.h"
 #include "run/interrupt.h"

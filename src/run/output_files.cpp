@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
-#include <optional>
 #include <utility>
 #include <vector>
 
