@@ -8,6 +8,7 @@ from typing import TYPE_CHECKING, List, Optional, Union
 
 import numpy as np
 
+from kalotra.backend import pyplot
 from kalotra.tables import read_csv
 
 if TYPE_CHECKING:
@@ -84,7 +85,6 @@ def draw_admittance(fig: "Figure", table, points, bias) -> List["Axes"]:
 def plot_admittance(csv_path: PathLike, output: Optional[PathLike] = None) -> "Figure":
     """Draws STEM_ac.csv (see draw_admittance); writes `output` when given;
     returns the figure."""
-    from kalotra.plots import pyplot
     plt = pyplot()
     csv_path = Path(csv_path)
     table = read_csv(csv_path)

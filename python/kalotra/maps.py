@@ -7,7 +7,8 @@ from typing import TYPE_CHECKING, List, NamedTuple, Optional, Tuple
 import numpy as np
 
 from kalotra.listing import read_run_facts
-from kalotra.plots import PathLike, pyplot
+from kalotra.backend import pyplot
+from kalotra.plots import PathLike
 from kalotra.result_file import read_result
 from kalotra.tables import read_csv
 

@@ -5,13 +5,12 @@ Every kind of table has one drawing function; PLOT_KINDS lists them in the
 order they are tried, each with the test of the table that selects it. A new
 kind of plot is a function `draw(figure, sweep)` and an entry there."""
 
-import os
-import sys
 from pathlib import Path
 from typing import TYPE_CHECKING, Callable, Dict, List, NamedTuple, Optional, Sequence, Tuple, Union
 
 import numpy as np
 
+from kalotra.backend import pyplot
 from kalotra.listing import RunFacts, read_run_facts
 from kalotra.tables import (SWEEP_LEAD, SWEEP_STATUS, drain_current, is_breakdown_table, is_sweep_table,
                             read_breakdown_csv, read_csv, read_sweep_csv)
@@ -23,22 +22,6 @@ if TYPE_CHECKING:
 PathLike = Union[str, Path]
 SI_PREFIXES = ((1.0, ""), (1e-3, "m"), (1e-6, "µ"), (1e-9, "n"), (1e-12, "p"), (1e-15, "f"), (1e-18, "a"))
 STOPPED_LABEL = "stopped point"
-
-
-def _has_display() -> bool:
-    if sys.platform in ("darwin", "win32"):
-        return True
-    return bool(os.environ.get("DISPLAY") or os.environ.get("WAYLAND_DISPLAY"))
-
-
-def pyplot():
-    """matplotlib.pyplot; without a display, and unless the user or the session
-    chose a backend (MPLBACKEND, pyplot already loaded), drawn with Agg."""
-    import matplotlib
-    if not _has_display() and not os.environ.get("MPLBACKEND") and "matplotlib.pyplot" not in sys.modules:
-        matplotlib.use("Agg")
-    import matplotlib.pyplot as plt
-    return plt
 
 
 def si_unit(values: np.ndarray, unit: str) -> Tuple[float, str]:

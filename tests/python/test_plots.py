@@ -358,7 +358,7 @@ class Plots(unittest.TestCase):
     def test_backend_is_agg_only_without_a_display(self):
         # The backends matplotlib.use is called with, when a plot is drawn.
         probe = ("import matplotlib; calls = []; matplotlib.use = lambda name, **k: calls.append(name); "
-                 "from kalotra.plots import pyplot; pyplot(); print(calls)")
+                 "from kalotra.backend import pyplot; pyplot(); print(calls)")
         base = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "MPLBACKEND")}
         cases = [("no display", {}, "['Agg']"), ("an X display", {"DISPLAY": ":0"}, "[]"),
                  ("a Wayland display", {"WAYLAND_DISPLAY": "wayland-0"}, "[]"),
