@@ -71,15 +71,15 @@ std::optional<std::vector<double>> range(const std::vector<std::string>& parts, 
 
 }  // namespace
 
-std::optional<std::vector<double>> ac_frequencies(const std::string& spec, std::string& why) {
-    const std::vector<std::string> parts = split(spec, ':');
+std::optional<std::vector<double>> ac_frequencies(const std::string& freqs, std::string& why) {
+    const std::vector<std::string> parts = split(freqs, ':');
     if (parts.size() == 3) return range(parts, why);
     if (parts.size() != 1) {
         why = "expected F1:F2:N or a comma list of frequencies";
         return std::nullopt;
     }
     std::vector<double> f;
-    for (const std::string& p : split(spec, ',')) {
+    for (const std::string& p : split(freqs, ',')) {
         const std::optional<double> v = positive_number(p);
         if (!v) {
             why = "'" + p + "' is not a positive frequency";

@@ -11,12 +11,12 @@
 
 struct PointSummary;  // results/point_summary.h
 
-// The frequencies (Hz) of an --ac SPEC: "F1:F2:N", N per decade from F1 to F2
+// The frequencies (Hz) of an --ac FREQS: "F1:F2:N", N per decade from F1 to F2
 // inclusive (logarithmically spaced), or a comma list of frequencies. Nothing,
 // with WHY saying what is wrong, for anything else: a range that is not
 // positive and increasing, N below 1 or not a whole number, a frequency that
 // is not a positive finite number.
-std::optional<std::vector<double>> ac_frequencies(const std::string& spec, std::string& why);
+std::optional<std::vector<double>> ac_frequencies(const std::string& freqs, std::string& why);
 
 // The table on a stream that the run opened: its header line first, then for
 // every converged bias point one row per frequency.

@@ -65,8 +65,8 @@ constexpr const char* kUsage =
     "                   to the drain current IMAX (A) into STEM_breakdown.csv\n"
     "  --refine K       refine the adapted grid K times in each direction (1 to 4;\n"
     "                   the table gets the columns grid_NX and grid_NY)\n"
-    "  --ac SPEC        small-signal admittance of every converged bias point at the\n"
-    "                   frequencies SPEC (F1:F2:N, N per decade from F1 to F2 Hz, or\n"
+    "  --ac FREQS       small-signal admittance of every converged bias point at the\n"
+    "                   frequencies FREQS (F1:F2:N, N per decade from F1 to F2 Hz, or\n"
     "                   a comma list) into STEM_ac.csv, and FT_Hz in the table\n"
     "  -h, --help       print this help and exit\n"
     "  --version        print the version and exit\n";

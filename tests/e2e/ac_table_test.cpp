@@ -1,6 +1,6 @@
 // The admittance table of --ac: its frequencies, columns and transit
 // frequency, the B row and column of a film device, no rows for a stopped
-// point, and the refusal of a bad SPEC before anything is written.
+// point, and the refusal of a bad FREQS before anything is written.
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -82,15 +82,15 @@ TEST_F(Program, StoppedPointWritesNoAcRows) {
     EXPECT_EQ(table[1].back(), ',') << "FT_Hz empty";
 }
 
-// A bad SPEC is refused at once: exit 2, one line naming the option, no output.
+// A bad FREQS is refused at once: exit 2, one line naming the option, no output.
 TEST_F(Program, BadAcSpecIsRefused) {
     write_file(dir / "s.deck", deck(kLong, "BIAS UD=3 UG=2"));
-    for (const char* spec : {"1E9:1E6:2", "1E6:1E9:0", "1E6:1E9:1.5", "-1E6:1E9:2", "0,1E6", "1E6,abc", "1E6:1E9",
+    for (const char* freqs : {"1E9:1E6:2", "1E6:1E9:0", "1E6:1E9:1.5", "-1E6:1E9:2", "0,1E6", "1E6,abc", "1E6:1E9",
                              "", "1E6:1E9:2:3", "nan"}) {
-        const e2e::Outcome r = run(std::string("--ac '") + spec + "' s.deck");
-        EXPECT_EQ(r.status, 2) << spec;
-        EXPECT_EQ(r.err.rfind("kalotra: option --ac: ", 0), 0u) << spec << ": " << r.err;
-        EXPECT_FALSE(e2e::fs::exists(dir / "s.lis")) << spec;
-        EXPECT_FALSE(e2e::fs::exists(dir / "s_ac.csv")) << spec;
+        const e2e::Outcome r = run(std::string("--ac '") + freqs + "' s.deck");
+        EXPECT_EQ(r.status, 2) << freqs;
+        EXPECT_EQ(r.err.rfind("kalotra: option --ac: ", 0), 0u) << freqs << ": " << r.err;
+        EXPECT_FALSE(e2e::fs::exists(dir / "s.lis")) << freqs;
+        EXPECT_FALSE(e2e::fs::exists(dir / "s_ac.csv")) << freqs;
     }
 }
