@@ -1,7 +1,7 @@
 // The writers of the bias-point exports, hooked onto the bias loop.
 #include "exports/bias_point_exports.h"
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -9,6 +9,7 @@
 
 #include "control/simulation_phase.h"
 #include "core/breakdown_record.h"
+#include "core/clock.h"
 #include "core/params.h"
 #include "core/run_record.h"
 #include "core/sim_state.h"
@@ -34,7 +35,7 @@ struct ExportState {
     int points = 0;
     std::size_t traced = 0;  // traced breakdown states in the table
     bool full_grid_noted = false;  // the console has said that a refined grid is full
-    std::chrono::steady_clock::time_point started;
+    double started = 0.0;  // run seconds at the start of the point
 };
 std::unique_ptr<ExportState> state;
 
@@ -63,7 +64,7 @@ void point_begins() {
     if (state->points == 0 && state->table) state->table->set_context(run_table_context());
     if (state->points == 0 && RUN.source_drain_touch)
         std::fprintf(stderr, "kalotra: %s\n", kMergedSourceDrain);
-    state->started = std::chrono::steady_clock::now();
+    state->started = run_elapsed_seconds();
 }
 
 // The field file of a point that ended without a stop, and the collection anew.
@@ -99,9 +100,9 @@ void point_ends() {
         state->traced = BREAKDOWN.states.size();
     }
     if (state->settings.progress) {
-        const std::chrono::duration<double, std::milli> ms =
-            std::chrono::steady_clock::now() - state->started;
-        std::fprintf(stderr, "%s\n", progress_line(p, bias_point_count(), ms.count()).c_str());
+        // The run's clock is the time of day: a point across midnight shows no time.
+        const double ms = std::max(0.0, 1000.0 * (run_elapsed_seconds() - state->started));
+        std::fprintf(stderr, "%s\n", progress_line(p, bias_point_count(), ms).c_str());
         // A closed console (a pipe whose reader has gone) ends the progress lines, not the run.
         if (std::fflush(stderr) != 0 || std::ferror(stderr)) state->settings.progress = false;
     }

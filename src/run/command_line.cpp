@@ -276,23 +276,40 @@ int run_phases(const RunFiles& f) {
     return status;
 }
 
-// Creates the output directory of -o unless it exists and takes the outputs;
-// on failure (one line on standard error, false) the directory is removed
-// again when this run created it.
+// The directories that creating `dir` makes: `dir` and those of its parents
+// that do not exist, deepest first.
+std::vector<fs::path> missing_directories(const fs::path& dir) {
+    std::vector<fs::path> missing;
+    std::error_code ec;
+    for (fs::path p = dir; !p.empty() && !fs::exists(fs::symlink_status(p, ec)); p = p.parent_path())
+        missing.push_back(p);
+    return missing;
+}
+
+// Removes the directories a run created, deepest first, as far as they are empty.
+void remove_directories(const std::vector<fs::path>& created) {
+    std::error_code ignored;
+    for (const fs::path& d : created) fs::remove(d, ignored);
+}
+
+// Creates the output directory of -o (and its parents) unless it exists and
+// takes the outputs; on failure (one line on standard error, false) the
+// directories this run created are removed again.
 bool prepare_outputs(Invocation& r) {
-    bool created = false;
+    std::vector<fs::path> created;
     if (r.out_dir) {
+        created = missing_directories(*r.out_dir);
         std::error_code ec;
-        created = fs::create_directories(*r.out_dir, ec);
+        fs::create_directories(*r.out_dir, ec);
         if (ec || !fs::is_directory(*r.out_dir)) {
             std::cerr << "kalotra: cannot create output directory " << r.out_dir->string() << ": "
                       << (ec ? ec.message() : "not a directory") << "\n";
+            remove_directories(created);
             return false;
         }
     }
     if (open_outputs(r.files)) return true;
-    std::error_code ignored;
-    if (created) fs::remove(*r.out_dir, ignored);
+    remove_directories(created);
     return false;
 }
 

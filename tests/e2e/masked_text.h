@@ -13,19 +13,25 @@
 
 namespace e2e {
 
-// The text with the date stamp " yy/mm/dd  hh.mm.ss" of page headers and the
-// banner replaced, and the elapsed seconds of the progress and iteration lines,
-// the F9.3 field in positions 2-10 of a line, replaced by asterisks.
+// The one masking rule of the tests, for the fields that change from run to
+// run: the date stamp " yy/mm/dd  hh.mm.ss" of page headers and the banner,
+// and the elapsed seconds of the progress and iteration lines, an F9.3 field in
+// columns 2-10 after a blank column 1 and before a blank or the end of the line.
+// Both become asterisks; every other byte, a missing last newline included,
+// stays as it is.
 inline std::string masked(const std::string& text) {
     static const std::regex date(R"(\d\d/\d\d/\d\d  \d\d\.\d\d\.\d\d)");
-    static const std::regex elapsed(R"(^ [ -]*\d+\.\d{3}( |$))");
-    std::istringstream in(std::regex_replace(text, date, "yy/mm/dd  hh.mm.ss"));
+    static const std::regex seconds(R"( *\d+\.\d{3})");
+    const std::string dated = std::regex_replace(text, date, "**/**/**  **.**.**");
     std::string out;
+    std::istringstream in(dated);
     for (std::string l; std::getline(in, l);) {
-        if (l.size() >= 10 && std::regex_search(l.substr(0, 11), elapsed))
-            l.replace(1, 9, std::string(9, '*'));
+        if (l.size() >= 10 && l[0] == ' ' && (l.size() == 10 || l[10] == ' ') &&
+            std::regex_match(l.substr(1, 9), seconds))
+            l.replace(1, 9, 9, '*');
         out += l + '\n';
     }
+    if (!dated.ends_with('\n') && !out.empty()) out.pop_back();
     return out;
 }
 

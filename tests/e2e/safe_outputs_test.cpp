@@ -274,6 +274,9 @@ const std::vector<Case>& cases() {
         {"an output that cannot be opened leaves no field directory", deck,
          "--vtk v --listing /proc/t.lis t.deck", 2, {"kalotra: cannot open listing /proc/t.lis: "},
          {"v", "t.ref", "t.csv"}, {}, {}},
+        {"an output that cannot be opened leaves no output directory, nor its parents", deck,
+         "-o new/out --listing /proc/t.lis t.deck", 2, {"kalotra: cannot open listing /proc/t.lis: "},
+         {"new"}, {}, {}},
         {"zero net substrate doping in a doping file stops the point",
          [](const fs::path& d) {
              write_file(d / "z.deck", kFromDopingFile);
