@@ -46,6 +46,8 @@ KeptFactors& kept() {
 // this factor of the one of the fresh pivots.
 constexpr double POOR_PIVOTS = 1e-2;
 
+bool singular_for_tests = false;
+
 }  // namespace
 
 SparseLU::SparseLU(int N, const std::vector<MatrixEntry>& J, const std::vector<double>& M,
@@ -89,6 +91,8 @@ SparseLU::SparseLU(int N, const std::vector<MatrixEntry>& J, const std::vector<d
         colptr_.push_back(static_cast<int>(rowind_.size()));
     }
 }
+
+void make_factorisations_singular(bool on) { singular_for_tests = on; }
 
 bool SparseLU::analyse() {
     KeptFactors& k = kept();
@@ -143,6 +147,8 @@ bool SparseLU::factor(double omega) {
                 work_[e] = s * jval_[e];
             }
         }
+    if (singular_for_tests)
+        std::fill(work_.begin(), work_.begin() + (complex_ ? 2 : 1) * colptr_[1], 0.0);
     if (!refactor() && !factor_afresh()) return false;
     k.owner = id_;
     return true;

@@ -11,6 +11,10 @@
 
 #include "smallsignal/device_linearisation.h"
 
+// A seam for tests of the failure paths: while set, every factorisation is
+// handed its matrix with the first column zero, a singular system.
+void make_factorisations_singular(bool on);
+
 class SparseLU {
 public:
     // The pattern of J and of the diagonal M (N unknowns); COLUMN_SCALE holds
