@@ -10,10 +10,9 @@
 #include "control/coupled_iteration.h"
 #include "control/model_levels.h"
 #include "core/channels.h"
-#include "core/converged_point.h"
 #include "core/grid_record.h"
 #include "core/params.h"
-#include "core/run_state.h"
+#include "core/reset_hooks.h"
 #include "core/scales.h"
 #include "core/sim_state.h"
 #include "core/slot_file.h"
@@ -125,10 +124,17 @@ void set_voltages(const Voltages& v) {
 }
 
 // The last converged bias point of the run.
-ConvergedPoint& last = STATE.converged;
+ConvergedPoint last;
 
 // The voltages the continuation starts from and the ones of the stopped point.
 Voltages from, to;
+
+// The one reset forgets the kept states, the last converged point and the voltages.
+const bool reset_registered = register_reset_hook([] {
+    kept = State{};
+    last = ConvergedPoint{};
+    from = to = Voltages{};
+});
 
 // The scalars that belong to a solution on its grid: terminal currents,
 // series-resistance corrections, junctions and rows of the carrier equations.
@@ -184,6 +190,8 @@ bool voltage_step(double t) {
 }
 
 }  // namespace
+
+ConvergedPoint& last_converged_point() { return last; }
 
 void write_ramp_line(const char* WHAT, double value, short iterations, bool converged,
                      double drain) {

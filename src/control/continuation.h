@@ -4,6 +4,8 @@
 // solution of the last converged bias point with the voltages moved in steps.
 #pragma once
 
+#include "control/converged_point.h"
+
 // Keeps the solution of the two-dimensional level (potential, densities,
 // terminal currents, series-resistance corrections) in records of its own in
 // the slot file, as the start of a continuation of the avalanche level.
@@ -22,6 +24,9 @@ void continue_avalanche_level();
 // Keeps the two-dimensional solution of the present bias point in memory, with
 // its grid, voltages and scalars, as the start of a later voltage continuation.
 void save_converged_point();
+
+// The last converged point of the run, which the one reset forgets.
+ConvergedPoint& last_converged_point();
 
 // Continuation of a bias point whose one- or two-dimensional level stopped at
 // the cycle limit: the grid and the solution of the last converged point are

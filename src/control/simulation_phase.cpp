@@ -17,6 +17,7 @@
 #include "core/clock.h"
 #include "core/grid_record.h"
 #include "core/params.h"
+#include "core/reset_hooks.h"
 #include "core/run_record.h"
 #include "core/run_outcome.h"
 #include "core/scales.h"
@@ -94,6 +95,7 @@ std::string terminal_voltages(const PointSummary& p) {
 }
 
 BiasPointObserver observer;
+const bool reset_registered = register_reset_hook([] { observer = {}; });
 
 // Solves one bias point up to the requested model level, with the capacitance
 // matrix when its report is on, and reports it, also after an error.

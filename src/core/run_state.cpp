@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "core/reset_hooks.h"
+
 RunState STATE;
 
 RunRecord& RUN = STATE.run;
@@ -32,9 +34,6 @@ void RunState::reset() {
     iptr = Vec1<int, NSECTIONS>{};
     mark_slots_absent();
     channels = ChannelTable{};
-    doping = RecordReader{};
-    ion = IonisationLimits{};
-    threshold = ThresholdSearch{};
-    converged = ConvergedPoint{};
     breakdown = BreakdownRecord{};
+    run_reset_hooks();
 }

@@ -11,6 +11,7 @@
 #include "core/breakdown_record.h"
 #include "core/clock.h"
 #include "core/params.h"
+#include "core/reset_hooks.h"
 #include "core/run_record.h"
 #include "core/sim_state.h"
 #include "exports/ac_table.h"
@@ -38,6 +39,8 @@ struct ExportState {
     double started = 0.0;  // run seconds at the start of the point
 };
 std::unique_ptr<ExportState> state;
+// The one reset drops the writers of a run that did not stop its exports.
+const bool reset_registered = register_reset_hook([] { state.reset(); });
 
 // The columns of the table: the fixed ones, then the capacitance matrix when
 // the deck switches its report on, then the grid size when asked for.

@@ -20,7 +20,7 @@
 #include "core/grid_record.h"
 #include "core/interpolation.h"
 #include "core/params.h"
-#include "core/run_state.h"
+#include "core/reset_hooks.h"
 #include "core/scales.h"
 #include "core/sim_state.h"
 #include "core/sp.h"
@@ -30,8 +30,8 @@ namespace {
 constexpr int LEVELS = 100;  // depth levels of the one-dimensional table
 constexpr int COLUMNS = 6;   // value/slope pairs per level at most
 
-// The doping channel: the records of the doping file.
-RecordReader& doping_channel() { return STATE.doping; }
+RecordReader doping_records;
+const bool reset_registered = register_reset_hook([] { doping_records = RecordReader{}; });
 
 // Positions the doping channel at the start of the doping file, reading the
 // file anew.
@@ -167,6 +167,8 @@ void block_onto_columns(Arr1<double> C, int first, int last, Arr1<double> W1, Ar
 }
 
 }  // namespace
+
+RecordReader& doping_channel() { return doping_records; }
 
 double CUBF(double d, double h, Arr1<double> Y, Arr1<double> D) {
     const double t = d / h;

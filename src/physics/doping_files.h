@@ -2,6 +2,11 @@
 #pragma once
 
 #include "core/arrays.h"
+#include "core/fortran_records.h"
+
+// The doping channel: the records of the doping file being read, which the
+// one reset drops.
+RecordReader& doping_channel();
 
 // Cubic with the values Y(1), Y(2) and the slopes D(1), D(2) at the ends of an
 // interval of length h, evaluated at the distance d from its start.

@@ -3,7 +3,7 @@
 
 #include "core/grid_record.h"
 #include "core/params.h"
-#include "core/run_state.h"
+#include "core/reset_hooks.h"
 #include "core/scales.h"
 #include "core/slot_file.h"
 #include "core/sp.h"
@@ -12,9 +12,12 @@ namespace {
 
 // Concentrations between which ionisation is blended towards completeness
 // (scaled); fixed at the first call for the rest of the run.
-IonisationLimits& ION = STATE.ion;
+IonisationLimits ION;
+const bool reset_registered = register_reset_hook([] { ION = IonisationLimits{}; });
 
 }  // namespace
+
+IonisationLimits& ionisation_limits() { return ION; }
 
 // Replaces the dopant concentration by its ionised part and accumulates the
 // derivative of that part with respect to the potential.

@@ -3,6 +3,17 @@
 
 #include "core/arrays.h"
 
+// Concentrations between which dopant ionisation is blended towards
+// completeness (scaled); fixed at the first space-charge call of the run.
+struct IonisationLimits {
+    bool set = false;
+    double CLOW = 0.0;   // 1E18 cm^-3: full incomplete-ionisation formula up to here
+    double CHIGH = 0.0;  // 1E19 cm^-3: complete ionisation above
+};
+
+// The ionisation limits of the run, which the one reset clears.
+IonisationLimits& ionisation_limits();
+
 // Net space charge RHO on the silicon nodes (p - n + ionised donors - ionised
 // acceptors, sign reversed in the mirrored p-channel frame) and, when LDER is
 // set, its derivative W2 = -dRHO/dpsi; W1 is work for the carrier temperature.

@@ -6,20 +6,23 @@
 
 #include "core/channels.h"
 #include "core/params.h"
-#include "core/run_state.h"
+#include "core/reset_hooks.h"
 #include "core/scales.h"
 #include "core/sim_state.h"
 #include "core/sp.h"
 
 namespace {
 
+ThresholdSteps steps;
+const bool reset_registered = register_reset_hook([] { steps = ThresholdSteps{}; });
+
 // Gate voltage of the previous step and the proposed step, kept during one search.
-double& UGPREV = STATE.threshold.UGPREV;
-double& S = STATE.threshold.S;
+double& UGPREV = steps.UGPREV;
+double& S = steps.S;
 // Gate steps taken in this search; a search that has not ended after MAXSTEP
 // steps (1 V steps reach far beyond any gate voltage of a deck) is cycling.
 constexpr int MAXSTEP = 100;
-int& NSTEP = STATE.threshold.NSTEP;
+int& NSTEP = steps.NSTEP;
 
 // ln x below the criterion current, sqrt x above it: the current is nearly
 // exponential in the gate voltage below threshold and quadratic above.
@@ -46,6 +49,8 @@ double secant_step(double ID, double ICRIT, double IPREV, double DU) {
 }
 
 }  // namespace
+
+ThresholdSteps& threshold_steps() { return steps; }
 
 void THRES(double& IPREV, bool& DONE) {
     double& UG = PAR.BI.UG.v;

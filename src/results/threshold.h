@@ -2,6 +2,17 @@
 // carriers carry the criterion current.
 #pragma once
 
+// Gate voltage of the previous step, the proposed step and the steps taken,
+// kept during one threshold-voltage search.
+struct ThresholdSteps {
+    double UGPREV = 0.0;
+    double S = 0.0;
+    int NSTEP = 0;
+};
+
+// The steps of the search under way, which the one reset clears.
+ThresholdSteps& threshold_steps();
+
 // One step of the threshold-voltage search. IPREV (in/out) is the channel-carrier
 // drain current of the previous step, 0 before the first call of a search; the
 // current of the last solution is SIM.CURD(1). Proposes the next gate voltage

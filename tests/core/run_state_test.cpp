@@ -1,12 +1,20 @@
-// One reset returns every piece of the run state to that of a fresh process.
+// One reset returns every piece of the run state to that of a fresh process:
+// the generic records of core and, through their reset hooks, the state the
+// subsystems above keep themselves.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <sstream>
 #include <stdexcept>
+#include <string>
 
+#include "control/continuation.h"
 #include "core/channels.h"
+#include "core/reset_hooks.h"
 #include "core/run_state.h"
+#include "physics/doping_files.h"
+#include "poisson/space_charge.h"
+#include "results/threshold.h"
 #include "support/globals_guard.h"
 
 namespace {
@@ -45,13 +53,15 @@ TEST(RunState, ResetLeavesNothingOfTheRunBefore) {
              write_records(CH_LISTING, "(A)", {"dropped"});
              return listing.str().empty() && channel_path(CH_DOPING).empty();
          }},
-        {"doping file records", [] { STATE.doping = RecordReader({4, 0, 0, 0, 1, 2, 3, 4, 4, 0, 0, 0}); },
-         [] { return STATE.doping.next() == RecordStatus::END; }},
-        {"ionisation limits", [] { STATE.ion = {true, 1.0, 10.0}; }, [] { return !STATE.ion.set; }},
-        {"threshold search", [] { STATE.threshold = {0.5, 0.1, 7}; },
-         [] { return STATE.threshold.NSTEP == 0 && STATE.threshold.UGPREV == 0.0; }},
-        {"last converged point", [] { STATE.converged.present = true; STATE.converged.psi[0] = 1.0; },
-         [] { return !STATE.converged.present && STATE.converged.psi[0] == 0.0; }},
+        {"doping file records", [] { doping_channel() = RecordReader({4, 0, 0, 0, 1, 2, 3, 4, 4, 0, 0, 0}); },
+         [] { return doping_channel().next() == RecordStatus::END; }},
+        {"ionisation limits", [] { ionisation_limits() = {true, 1.0, 10.0}; },
+         [] { return !ionisation_limits().set; }},
+        {"threshold search", [] { threshold_steps() = {0.5, 0.1, 7}; },
+         [] { return threshold_steps().NSTEP == 0 && threshold_steps().UGPREV == 0.0; }},
+        {"last converged point",
+         [] { last_converged_point().present = true; last_converged_point().psi[0] = 1.0; },
+         [] { return !last_converged_point().present && last_converged_point().psi[0] == 0.0; }},
     };
     for (const Piece& p : pieces) p.use();
     SLTOPN(16);
@@ -61,4 +71,15 @@ TEST(RunState, ResetLeavesNothingOfTheRunBefore) {
     STATE.reset();
     for (const Piece& p : pieces) EXPECT_TRUE(p.fresh()) << p.what;
     EXPECT_THROW(SLTGET(Arr1<double>(a, 1), 1, 1), std::runtime_error) << "the slot file is deleted";
+}
+
+// A hook registered from above runs at every later reset, after those before it.
+TEST(RunState, ResetCallsTheRegisteredHooksInOrder) {
+    const support::GlobalsGuard guard;
+    static std::string calls;
+    register_reset_hook([] { calls += 'a'; });
+    register_reset_hook([] { calls += 'b'; });
+    calls.clear();
+    STATE.reset();
+    EXPECT_EQ(calls, "ab");
 }
