@@ -42,8 +42,8 @@ std::string creation_failure(int dir_fd, const fs::path& dir) {
     return "";
 }
 
-// True for the names of the stem's field files: STEM.pvd, STEM_NNNN.vtr (four
-// or more digits), and either of them as a hidden temporary file (".NAME.XXXXXX").
+}  // namespace
+
 bool is_field_file_name(std::string name, const std::string& stem) {
     if (name.size() > 8 && name[0] == '.' && name[name.size() - 7] == '.') name = name.substr(1, name.size() - 8);
     if (name == stem + ".pvd") return true;
@@ -54,8 +54,6 @@ bool is_field_file_name(std::string name, const std::string& stem) {
         if (name[k] < '0' || name[k] > '9') return false;
     return true;
 }
-
-}  // namespace
 
 bool take_field_directory(FieldFileSet& set) {
     std::error_code ec;

@@ -12,6 +12,10 @@ struct FieldFileSet {
     bool created = false;       // this run created the directory
 };
 
+// True for the names of the stem's field files: STEM.pvd, STEM_NNNN.vtr (four
+// or more digits), and either of them as a hidden temporary file (".NAME.XXXXXX").
+bool is_field_file_name(std::string name, const std::string& stem);
+
 // Creates the directory (and its parents) unless it exists, locks it against
 // other runs (an exclusive flock on the directory) and checks that a file can
 // be created in it. False after one line on standard error naming the

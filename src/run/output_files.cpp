@@ -45,6 +45,14 @@ Identity identity(const fs::path& p) {
     return id;
 }
 
+// True when `path` names one of the field files the run writes (or their
+// temporary files), which the run removes and replaces.
+bool is_field_file(const FieldFileSet& fields, const fs::path& path) {
+    if (fields.dir.empty() || !is_field_file_name(path.filename().string(), fields.stem)) return false;
+    const fs::path parent = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+    return identity(parent) == identity(fields.dir);
+}
+
 bool refuse(const std::string& line) {
     std::cerr << "kalotra: " << line << "\n";
     return false;
@@ -174,6 +182,9 @@ bool check_run_files(const RunFiles& f) {
         if (id == deck) return refuse(named + " is the deck " + f.deck.string() + "; nothing was written");
         if (id == doping)
             return refuse(named + " is the doping file " + f.doping.string() + "; nothing was written");
+        if (is_field_file(f.fields, path))
+            return refuse(named + " is a field file of the field directory " + f.fields.dir.string() +
+                          "; nothing was written");
         for (std::size_t m = 0; m < k; ++m)
             if (!id.device && id == ids[m])
                 return refuse(named + " is the same file as the " + outs[m].first + " " +

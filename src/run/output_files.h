@@ -35,7 +35,8 @@ struct RunFiles {
 };
 
 // Refuses (one line on standard error, false) a deck that is not a readable
-// regular file, and an output that is the deck, the doping file or another output.
+// regular file, and an output that is the deck, the doping file, another output
+// or a field file of the run.
 bool check_run_files(const RunFiles& f);
 
 // Takes the outputs for the run, with signals held back throughout: opens each
