@@ -7,15 +7,54 @@
 
 #include <klu.h>
 
-struct SparseLU::Klu {
+namespace {
+
+// The analysis and the factors of the last pattern factorised, kept from one
+// bias point and frequency to the next: while the pattern is unchanged a new
+// factorisation reuses the ordering and the pivots of the last one of its
+// kind (real or complex), and pivots afresh when they have grown poor.
+struct KeptFactors {
     klu_common common;
+    std::vector<int> colptr, rowind;
     klu_symbolic* symbolic = nullptr;
-    klu_numeric* numeric = nullptr;
+    klu_numeric* numeric[2] = {nullptr, nullptr};  // real, complex
+    double fresh_rcond[2] = {0.0, 0.0};            // rcond when the pivots were chosen
+    long owner = 0;                                // the SparseLU whose values are factorised
+    KeptFactors() { klu_defaults(&common); }
+    ~KeptFactors() { forget(); }
+    void free_numeric(int kind) {
+        if (!numeric[kind]) return;
+        if (kind)
+            klu_z_free_numeric(&numeric[kind], &common);
+        else
+            klu_free_numeric(&numeric[kind], &common);
+    }
+    void forget() {
+        free_numeric(0);
+        free_numeric(1);
+        if (symbolic) klu_free_symbolic(&symbolic, &common);
+        owner = 0;
+    }
 };
+
+KeptFactors& kept() {
+    static KeptFactors k;
+    return k;
+}
+
+// A refactorisation is kept while its crude reciprocal condition stays within
+// this factor of the one of the fresh pivots.
+constexpr double POOR_PIVOTS = 1e-2;
+
+bool singular_for_tests = false;
+
+}  // namespace
 
 SparseLU::SparseLU(int N, const std::vector<MatrixEntry>& J, const std::vector<double>& M,
                    std::vector<double> column_scale)
-    : n_(N), colscale_(std::move(column_scale)), klu_(new Klu) {
+    : n_(N), colscale_(std::move(column_scale)) {
+    static long serial = 0;
+    id_ = ++serial;
     // Compressed columns, duplicates summed; the diagonal is always present
     // (it carries M). A counting pass by column, then each column's rows
     // gathered through a marker of the row last seen.
@@ -51,28 +90,39 @@ SparseLU::SparseLU(int N, const std::vector<MatrixEntry>& J, const std::vector<d
         }
         colptr_.push_back(static_cast<int>(rowind_.size()));
     }
-    klu_defaults(&klu_->common);
-    klu_->symbolic = klu_analyze(N, colptr_.data(), rowind_.data(), &klu_->common);
-    if (!klu_->symbolic) failure_ = "the sparse analysis failed";
 }
 
-SparseLU::~SparseLU() {
-    release_numeric();
-    if (klu_->symbolic) klu_free_symbolic(&klu_->symbolic, &klu_->common);
-    delete klu_;
+void make_factorisations_singular(bool on) { singular_for_tests = on; }
+
+bool SparseLU::analyse() {
+    KeptFactors& k = kept();
+    if (k.symbolic && k.colptr == colptr_ && k.rowind == rowind_) return true;
+    k.forget();
+    k.colptr = colptr_;
+    k.rowind = rowind_;
+    k.symbolic = klu_analyze(n_, k.colptr.data(), k.rowind.data(), &k.common);
+    if (!k.symbolic) failure_ = "the sparse analysis failed";
+    return k.symbolic != nullptr;
 }
 
-void SparseLU::release_numeric() {
-    if (!klu_->numeric) return;
+bool SparseLU::refactor() {
+    KeptFactors& k = kept();
+    const int kind = complex_ ? 1 : 0;
+    if (!k.numeric[kind]) return false;
+    const int ok = complex_ ? klu_z_refactor(colptr_.data(), rowind_.data(), work_.data(), k.symbolic, k.numeric[kind], &k.common)
+                            : klu_refactor(colptr_.data(), rowind_.data(), work_.data(), k.symbolic, k.numeric[kind], &k.common);
+    if (!ok) return false;
     if (complex_)
-        klu_z_free_numeric(&klu_->numeric, &klu_->common);
+        klu_z_rcond(k.symbolic, k.numeric[kind], &k.common);
     else
-        klu_free_numeric(&klu_->numeric, &klu_->common);
+        klu_rcond(k.symbolic, k.numeric[kind], &k.common);
+    return std::isfinite(k.common.rcond) && k.common.rcond >= POOR_PIVOTS * k.fresh_rcond[kind];
 }
 
 bool SparseLU::factor(double omega) {
-    release_numeric();
-    if (!klu_->symbolic) return false;
+    KeptFactors& k = kept();
+    k.owner = 0;
+    if (!analyse()) return false;
     complex_ = omega != 0.0;
     const std::size_t nnz = rowind_.size();
     // Row scale: the largest modulus of each row after the column scaling.
@@ -97,15 +147,39 @@ bool SparseLU::factor(double omega) {
                 work_[e] = s * jval_[e];
             }
         }
-    klu_->numeric = complex_ ? klu_z_factor(colptr_.data(), rowind_.data(), work_.data(), klu_->symbolic, &klu_->common)
-                             : klu_factor(colptr_.data(), rowind_.data(), work_.data(), klu_->symbolic, &klu_->common);
-    if (klu_->numeric) return true;
-    failure_ = klu_->common.status == KLU_SINGULAR ? "the linearised system is singular"
-                                                    : "the sparse factorisation failed";
+    if (singular_for_tests)
+        std::fill(work_.begin(), work_.begin() + (complex_ ? 2 : 1) * colptr_[1], 0.0);
+    if (!refactor() && !factor_afresh()) return false;
+    k.owner = id_;
+    return true;
+}
+
+bool SparseLU::factor_afresh() {
+    KeptFactors& k = kept();
+    const int kind = complex_ ? 1 : 0;
+    k.free_numeric(kind);
+    k.numeric[kind] = complex_ ? klu_z_factor(colptr_.data(), rowind_.data(), work_.data(), k.symbolic, &k.common)
+                               : klu_factor(colptr_.data(), rowind_.data(), work_.data(), k.symbolic, &k.common);
+    if (k.numeric[kind]) {
+        if (complex_)
+            klu_z_rcond(k.symbolic, k.numeric[kind], &k.common);
+        else
+            klu_rcond(k.symbolic, k.numeric[kind], &k.common);
+        k.fresh_rcond[kind] = k.common.rcond;
+        return true;
+    }
+    failure_ = k.common.status == KLU_SINGULAR ? "the linearised system is singular"
+                                                : "the sparse factorisation failed";
     return false;
 }
 
 bool SparseLU::solve(std::vector<std::complex<double>>& x) {
+    KeptFactors& k = kept();
+    if (k.owner != id_) {
+        failure_ = "the sparse solve has no factorisation of its system";
+        return false;
+    }
+    klu_numeric* numeric = k.numeric[complex_ ? 1 : 0];
     const std::size_t N = static_cast<std::size_t>(n_);
     std::vector<double> b(complex_ ? 2 * N : N);
     for (std::size_t k = 0; k < N; ++k) {
@@ -117,13 +191,13 @@ bool SparseLU::solve(std::vector<std::complex<double>>& x) {
             b[k] = v.real();
         }
     }
-    const int ok = complex_ ? klu_z_solve(klu_->symbolic, klu_->numeric, n_, 1, b.data(), &klu_->common)
-                            : klu_solve(klu_->symbolic, klu_->numeric, n_, 1, b.data(), &klu_->common);
+    const int ok = complex_ ? klu_z_solve(k.symbolic, numeric, n_, 1, b.data(), &k.common)
+                            : klu_solve(k.symbolic, numeric, n_, 1, b.data(), &k.common);
     if (!complex_) {  // a real system solves the real and the imaginary part apart
         std::vector<double> bi(N);
         for (std::size_t k = 0; k < N; ++k) bi[k] = x[k].imag() * rowscale_[k];
         const bool any = std::any_of(bi.begin(), bi.end(), [](double v) { return v != 0.0; });
-        if (any && ok) klu_solve(klu_->symbolic, klu_->numeric, n_, 1, bi.data(), &klu_->common);
+        if (any && ok) klu_solve(k.symbolic, numeric, n_, 1, bi.data(), &k.common);
         for (std::size_t k = 0; k < N; ++k) x[k] = std::complex<double>(b[k], any ? bi[k] : 0.0) * colscale_[k];
     } else {
         for (std::size_t k = 0; k < N; ++k) x[k] = std::complex<double>(b[2 * k], b[2 * k + 1]) * colscale_[k];

@@ -1,6 +1,8 @@
 // Sparse direct solves of the linearised device, J + jw M, with KLU of
-// SuiteSparse: one symbolic analysis per bias point, one factorisation per
-// frequency, rows and columns scaled.
+// SuiteSparse: rows and columns scaled, one factorisation per frequency. The
+// analysis and the pivots are kept across bias points and frequencies while
+// the pattern is unchanged (one system is factorised at a time: a solve
+// refuses once another SparseLU has factorised since).
 #pragma once
 
 #include <complex>
@@ -9,13 +11,16 @@
 
 #include "smallsignal/device_linearisation.h"
 
+// A seam for tests of the failure paths: while set, every factorisation is
+// handed its matrix with the first column zero, a singular system.
+void make_factorisations_singular(bool on);
+
 class SparseLU {
 public:
     // The pattern of J and of the diagonal M (N unknowns); COLUMN_SCALE holds
     // the natural size of each unknown (the columns are multiplied by it).
     SparseLU(int N, const std::vector<MatrixEntry>& J, const std::vector<double>& M,
              std::vector<double> column_scale);
-    ~SparseLU();
     SparseLU(const SparseLU&) = delete;
     SparseLU& operator=(const SparseLU&) = delete;
 
@@ -29,14 +34,19 @@ public:
     const std::string& failure() const { return failure_; }
 
 private:
-    void release_numeric();
+    // The ordering of the pattern, reused when the kept one is of this pattern.
+    bool analyse();
+    // Factorises the scaled values with the kept pivots of this kind; false
+    // when there are none or they have grown poor.
+    bool refactor();
+    // Factorises the scaled values choosing the pivots afresh.
+    bool factor_afresh();
     int n_;
     std::vector<int> colptr_, rowind_;
     std::vector<double> jval_, mval_;      // values of J and M in the pattern
     std::vector<double> colscale_, rowscale_;
     std::vector<double> work_;             // the scaled values handed to KLU
     bool complex_ = false;
-    struct Klu;
-    Klu* klu_;
+    long id_;  // which SparseLU this is, to tell whose values are factorised
     std::string failure_;
 };

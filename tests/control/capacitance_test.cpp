@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -15,7 +16,9 @@
 #include "core/scales.h"
 #include "core/scratch.h"
 #include "core/sim_state.h"
+#include "exports/bias_point_exports.h"
 #include "run/program.h"
+#include "smallsignal/sparse_lu.h"
 #include "support/globals_guard.h"
 
 namespace {
@@ -150,4 +153,52 @@ TEST(Capacitance, SaturationDecouplesTheDrain) {
     const double CGS = r.C[1][2], CGD = r.C[1][3], third = 2.0 / 3.0 * kCox * kW * kL;
     EXPECT_LT(CGD, 0.15 * CGS);
     EXPECT_NEAR(CGS, third, 0.02 * third);
+}
+
+// A singular linear solve ends the point's analysis: one line on the listing,
+// the reference file and standard error, the capacitance and conductance
+// cells zero, no NaN or infinity in the tables and no admittance rows.
+TEST(Capacitance, SingularSolveIsReportedAndLeavesNoNaN) {
+    support::GlobalsGuard guard;
+    std::istringstream in("SINGULAR\nDEVICE C=N L=5E-4 T=2E-6 W=1E-3\nPROFILE NB=1E16 NS=1E20 TE=950 TI=1800\n"
+                          "BIAS UD=0.1 UG=1 JC=A VI=0.01\nOU NO=YES\nEN\n");
+    std::ostringstream listing, reference, table, ac_table;
+    ExportSettings settings;
+    settings.table = &table;
+    settings.table_path = "singular.csv";
+    settings.ac_table = &ac_table;
+    settings.ac_table_path = "singular_ac.csv";
+    settings.ac_frequencies = {1e6};
+    bind_input_channel(CH_DECK, &in);
+    bind_channel(CH_LISTING, &listing);
+    bind_channel(CH_REFERENCE, &reference);
+    make_factorisations_singular(true);
+    testing::internal::CaptureStderr();
+    start_exports(settings);
+    KALOTR();
+    stop_exports();
+    const std::string console = testing::internal::GetCapturedStderr();
+    make_factorisations_singular(false);
+    bind_channel(CH_LISTING, nullptr);
+    bind_channel(CH_REFERENCE, nullptr);
+    bind_input_channel(CH_DECK, nullptr);
+    const std::string message = "SMALL-SIGNAL ANALYSIS FAILED: the linearised system is singular";
+    EXPECT_NE(listing.str().find("*** " + message), std::string::npos);
+    EXPECT_NE(reference.str().find("*** " + message), std::string::npos);
+    EXPECT_NE(console.find("kalotra: " + message), std::string::npos) << console;
+    EXPECT_NE(console.find("kalotra: point 1: SMALL-SIGNAL ANALYSIS FAILED AT 1e+06 HZ: the linearised system is singular"),
+              std::string::npos) << console;
+    for (int k = 1; k <= 16; ++k) {
+        EXPECT_EQ(SIM.CAPMAT(k), 0.0) << k;
+        EXPECT_EQ(SIM.CONDMAT(k), 0.0) << k;
+    }
+    for (const std::string& text : {listing.str(), reference.str(), table.str(), ac_table.str()}) {
+        std::string lower = text;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        EXPECT_EQ(lower.find("nan"), std::string::npos) << text;
+        EXPECT_EQ(lower.find("inf"), std::string::npos) << text;
+    }
+    EXPECT_NE(table.str().find("C_GG_F"), std::string::npos) << table.str();
+    const std::string ac = ac_table.str();
+    EXPECT_EQ(std::count(ac.begin(), ac.end(), '\n'), 1) << ac;  // the header only
 }

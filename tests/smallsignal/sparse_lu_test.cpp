@@ -1,0 +1,58 @@
+// The sparse direct solver through its public interface: small systems solved
+// by hand, the kept pivots reused for new values of the same pattern, and a
+// singular system refused with its reason.
+#include <gtest/gtest.h>
+
+#include <complex>
+#include <vector>
+
+#include "smallsignal/sparse_lu.h"
+
+namespace {
+
+using Vec = std::vector<std::complex<double>>;
+
+// J = [[4, 1, 0], [1, 3, 1], [0, 1, 2]] times A, with M = diag(1, 1, 1).
+std::vector<MatrixEntry> tridiagonal(double A) {
+    return {{0, 0, 4 * A}, {0, 1, A}, {1, 0, A}, {1, 1, 3 * A}, {1, 2, A}, {2, 1, A}, {2, 2, 2 * A}};
+}
+
+}  // namespace
+
+// x = (1, -2, 3) gives J x = (2, -2, 4) A; at w = 1 the right-hand side gains
+// j x. A second system of the same pattern, with other values, reuses the
+// kept analysis and still solves exactly.
+TEST(SparseLU, SolvesSmallSystemsAndReusesTheirPivots) {
+    const std::vector<double> M = {1.0, 1.0, 1.0}, size = {1.0, 1.0, 1.0};
+    const Vec x = {1.0, -2.0, 3.0};
+    for (double A : {1.0, 7.0, 1e-3}) {
+        SparseLU lu(3, tridiagonal(A), M, size);
+        for (double omega : {0.0, 1.0, 2.0}) {
+            ASSERT_TRUE(lu.factor(omega)) << lu.failure();
+            Vec b = {2.0 * A, -2.0 * A, 4.0 * A};
+            for (std::size_t k = 0; k < 3; ++k) b[k] += std::complex<double>(0.0, omega) * x[k];
+            ASSERT_TRUE(lu.solve(b)) << lu.failure();
+            for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(std::abs(b[k] - x[k]), 0.0, 1e-12) << A << " " << omega;
+        }
+    }
+}
+
+// Two equal rows, or the seam's zero column, make the system singular: the
+// factorisation is refused with the reason, and a solve without a
+// factorisation gives no numbers.
+TEST(SparseLU, RefusesASingularSystem) {
+    const std::vector<double> M = {0.0, 0.0}, size = {1.0, 1.0};
+    SparseLU equal_rows(2, {{0, 0, 1.0}, {0, 1, 2.0}, {1, 0, 1.0}, {1, 1, 2.0}}, M, size);
+    EXPECT_FALSE(equal_rows.factor(0.0));
+    EXPECT_EQ(equal_rows.failure(), "the linearised system is singular");
+    Vec b = {1.0, 1.0};
+    EXPECT_FALSE(equal_rows.solve(b));
+
+    SparseLU regular(3, tridiagonal(1.0), {1.0, 1.0, 1.0}, {1.0, 1.0, 1.0});
+    make_factorisations_singular(true);
+    const bool factored = regular.factor(0.0);
+    make_factorisations_singular(false);
+    EXPECT_FALSE(factored);
+    EXPECT_EQ(regular.failure(), "the linearised system is singular");
+    EXPECT_TRUE(regular.factor(0.0)) << regular.failure();
+}
