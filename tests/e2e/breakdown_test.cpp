@@ -129,6 +129,7 @@ INSTANTIATE_TEST_SUITE_P(Devices, BreakdownTrace, ::testing::ValuesIn(kDevices),
 TEST_P(BreakdownTrace, FollowsTheCharacteristicPastTheTurningPoint) {
     const Device& d = GetParam();
     write_file(dir / "t.deck", deck_text(d, sweep_bias(d), ""));
+    write_file(dir / "t_breakdown.csv", "a table of an earlier run\n");
     const Outcome r = run(std::string("--breakdown ") + d.imax + " t.deck");
     if (!d.breaks_down) {
         EXPECT_EQ(r.status, 0) << r.err;
