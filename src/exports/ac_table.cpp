@@ -12,6 +12,7 @@
 #include "core/descriptor_buf.h"
 #include "core/scales.h"
 #include "core/sim_state.h"
+#include "exports/csv_table.h"
 #include "exports/number_text.h"
 #include "results/point_summary.h"
 #include "smallsignal/small_signal.h"
@@ -115,6 +116,8 @@ std::optional<double> AcTable::write_point(const PointSummary& p) {
     if (SIM.IERR != StopCode::None) return std::nullopt;
     SmallSignal ss;
     std::vector<std::pair<double, double>> gain;  // (f, |Y_DG / Y_GG|)
+    const std::vector<CsvColumn> voltages = voltage_columns();
+    const TableContext context = run_table_context();
     for (double f : frequencies_) {
         ComplexContactMatrix Y;
         if (!ss.admittance(f, Y)) {
@@ -123,8 +126,9 @@ std::optional<double> AcTable::write_point(const PointSummary& p) {
             std::fprintf(stderr, "kalotra: point %d: %s\n", p.point, text.c_str() + 4);
             break;
         }
-        std::string row = std::to_string(p.point) + "," + number_text(p.US) + "," + number_text(p.UG) + "," +
-                          number_text(p.UD) + "," + number_text(p.UB) + "," + number_text(f);
+        std::string row = std::to_string(p.point);
+        for (const CsvColumn& column : voltages) row += "," + column.cell(p, context);
+        row += "," + number_text(f);
         for (int i = 0; i < 4; ++i)
             for (int j = 0; j < 4; ++j) {
                 if (SCL.LSOI && (i == 3 || j == 3)) {  // no substrate contact

@@ -103,14 +103,20 @@ TableContext run_table_context() {
     return s;
 }
 
+std::vector<CsvColumn> voltage_columns() {
+    using P = PointSummary;
+    using B = TableContext;
+    return {voltage("US_V", &P::US, Stepped::None), voltage("UG_V", &P::UG, Stepped::Gate, &B::UG_step),
+            voltage("UD_V", &P::UD, Stepped::Drain, &B::UD_step),
+            voltage("UB_V", &P::UB, Stepped::Bulk, &B::UB_step)};
+}
+
 std::vector<CsvColumn> bias_point_columns() {
     using P = PointSummary;
     using B = TableContext;
-    return {
-        {"point", [](const P& p, const B&) { return std::to_string(p.point); }},
-        voltage("US_V", &P::US, Stepped::None), voltage("UG_V", &P::UG, Stepped::Gate, &B::UG_step),
-        voltage("UD_V", &P::UD, Stepped::Drain, &B::UD_step),
-        voltage("UB_V", &P::UB, Stepped::Bulk, &B::UB_step),
+    std::vector<CsvColumn> columns = {{"point", [](const P& p, const B&) { return std::to_string(p.point); }}};
+    for (CsvColumn& c : voltage_columns()) columns.push_back(std::move(c));
+    for (CsvColumn& c : std::vector<CsvColumn>{
         {"model", [](const P& p, const B&) { return std::string(p.model); }},
         quantity("ID_1D_A", &P::ID_1D), quantity("ID_2D_A", &P::ID_2D),
         quantity("ID_AVL_A", &P::ID_AVL), quantity("IS_AVL_A", &P::IS_AVL),
@@ -123,7 +129,9 @@ std::vector<CsvColumn> bias_point_columns() {
              return quoted(c.caution.empty() || p.message.empty() ? p.message + c.caution
                                                                   : p.message + "; " + c.caution);
          }},
-    };
+    })
+        columns.push_back(std::move(c));
+    return columns;
 }
 
 std::vector<CsvColumn> grid_size_columns() {

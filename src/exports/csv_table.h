@@ -40,6 +40,9 @@ struct CsvColumn {
 
 // The columns of every table, in order; further columns are appended after them.
 std::vector<CsvColumn> bias_point_columns();
+// The terminal voltages US_V, UG_V, UD_V, UB_V as the table prints them, for the
+// other tables of the run.
+std::vector<CsvColumn> voltage_columns();
 // The lines of the point's grid per direction, grid_NX and grid_NY.
 std::vector<CsvColumn> grid_size_columns();
 // The 16 columns of the capacitance matrix (F), C_GG_F, C_GS_F, ..., C_BB_F: row

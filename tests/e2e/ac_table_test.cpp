@@ -31,9 +31,10 @@ constexpr const char* kLong = "DEVICE C=N L=5E-4 T=2E-6 W=1E-3";
 }  // namespace
 
 // N per decade from F1 to F2 inclusive, the 38 columns, one row block per
-// bias point, and FT_Hz in the table of bias points.
+// bias point with the voltages as the table of bias points prints them, and
+// FT_Hz in that table.
 TEST_F(Program, AcTableHoldsTheAdmittanceOverFrequency) {
-    write_file(dir / "s.deck", deck(kLong, "BIAS UD=3 UG=2\nSTEP DG=0.5 NG=2"));
+    write_file(dir / "s.deck", deck(kLong, "BIAS UD=3 UG=2\nSTEP DG=0.1 NG=2"));
     const e2e::Outcome r = run("--ac 1E6:1E12:2 s.deck");
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<std::string> lines = split(read_file(dir / "s_ac.csv"), '\n');
@@ -50,6 +51,10 @@ TEST_F(Program, AcTableHoldsTheAdmittanceOverFrequency) {
     EXPECT_GT(std::stod(first[6 + 2 * 8]), 0.0) << "Re Y_DG = g_m in saturation";
     const std::vector<std::string> table = split(read_file(dir / "s.csv"), '\n');
     ASSERT_EQ(split(table[0], ',').back(), "FT_Hz");
+    for (int point = 1; point <= 3; ++point) {
+        const std::vector<std::string> ac = split(lines[1 + 13 * (point - 1)], ','), dc = split(table[point], ',');
+        for (int k = 1; k <= 4; ++k) EXPECT_EQ(ac[k], dc[k]) << "point " << point << ", column " << header[k];
+    }
     const double ft = std::stod(split(table[1], ',').back());
     EXPECT_GT(ft, 1e8);
     EXPECT_LT(ft, 1e10);
