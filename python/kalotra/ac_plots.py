@@ -9,6 +9,7 @@ from typing import TYPE_CHECKING, List, Optional, Union
 import numpy as np
 
 from kalotra.backend import pyplot
+from kalotra.listing import read_run_facts
 from kalotra.tables import read_csv
 
 if TYPE_CHECKING:
@@ -48,6 +49,17 @@ def _bias_table(ac_path: Path):
     return table if "FT_Hz" in table else None
 
 
+def admittance_title(ac_path: Path, bias) -> str:
+    """The deck's title from the listing beside the table (else the file's name)
+    and the model level of the bias points."""
+    name = ac_path.name
+    stem = name[:-len(AC_SUFFIX)] if name.endswith(AC_SUFFIX) else ac_path.stem
+    facts = read_run_facts(ac_path.with_name(stem + ".lis"))
+    head = facts.title if facts and facts.title else name
+    models = list(dict.fromkeys(str(m) for m in bias["model"])) if bias is not None and "model" in bias else []
+    return f"{head}: small-signal admittance" + (f"\nMODEL={'/'.join(models)}" if models else "")
+
+
 def draw_admittance(fig: "Figure", table, points, bias) -> List["Axes"]:
     """|Y_ij| (log-log) and C_GG(f) against frequency, one line style per point;
     f_T against UG when the bias table has it at several points."""
@@ -61,6 +73,7 @@ def draw_admittance(fig: "Figure", table, points, bias) -> List["Axes"]:
     styles = ["-", "--", ":", "-."]
     from matplotlib import colormaps
     colours = colormaps["tab20"]
+    peak = 0.0  # the largest C_GG drawn (fF)
     for n, p in enumerate(points):
         rows = table["point"] == p
         style = styles[n % len(styles)]
@@ -70,10 +83,15 @@ def draw_admittance(fig: "Figure", table, points, bias) -> List["Axes"]:
                 axes[0].loglog(f[rows], y, style, color=colours(k), label=f"|Y_{i}{j}|" if n == 0 else None)
         cgg = admittance(table, "G", "G")[rows].imag / (2 * np.pi * f[rows])
         axes[1].semilogx(f[rows], cgg * 1e15, style, label=_point_label(table, rows))
+        if np.isfinite(cgg).any():
+            peak = max(peak, float(np.nanmax(cgg)) * 1e15)
     axes[0].set(xlabel="frequency (Hz)", ylabel="|Y| (S)", title="admittance")
     axes[1].set(xlabel="frequency (Hz)", ylabel="C_GG = Im Y_GG / ω (fF)", title="gate capacitance")
-    axes[0].legend(fontsize="x-small", ncol=2)
-    axes[1].legend(fontsize="x-small")
+    if peak > 0.0:
+        axes[1].set_ylim(0.0, 1.1 * peak)
+    # Legends below the axes, off the data.
+    axes[0].legend(fontsize="x-small", ncol=4, loc="upper center", bbox_to_anchor=(0.5, -0.15))
+    axes[1].legend(fontsize="x-small", loc="upper center", bbox_to_anchor=(0.5, -0.15))
     if transit:
         ug, ft = transit
         ok = np.isfinite(ft)
@@ -91,11 +109,11 @@ def plot_admittance(csv_path: PathLike, output: Optional[PathLike] = None) -> "F
     points = list(dict.fromkeys(int(p) for p in table["point"]))
     if not points:
         raise ValueError(f"{csv_path}: the table holds no bias point")
-    fig = plt.figure(figsize=(13, 4.8), layout="constrained")
+    fig = plt.figure(figsize=(13, 5.6), layout="constrained")
     axes = draw_admittance(fig, table, points, _bias_table(csv_path))
     for ax in axes:
         ax.grid(True, which="major", alpha=0.35)
-    fig.suptitle(f"{csv_path.name}: small-signal admittance")
+    fig.suptitle(admittance_title(csv_path, _bias_table(csv_path)))
     if output is not None:
         fig.savefig(output, dpi=120)
     return fig

@@ -55,6 +55,12 @@ class AdmittanceTable(unittest.TestCase):
         np.testing.assert_allclose(ug, bias["UG_V"])
         np.testing.assert_allclose(ft, bias["FT_Hz"])
         self.assertEqual(len(admittance.get_lines()), 3 * 16)
+        self.assertIn("AC GATE SWEEP", fig._suptitle.get_text())
+        self.assertIn("MODEL=2-D", fig._suptitle.get_text())
+        fig.canvas.draw()
+        renderer = fig.canvas.get_renderer()
+        for ax in (admittance, capacitance):  # legends off the data
+            self.assertFalse(ax.get_legend().get_window_extent(renderer).overlaps(ax.get_window_extent(renderer)))
 
 
 if __name__ == "__main__":
