@@ -20,13 +20,13 @@ short model(short position) { return position; }
 
 // A voltage step too small to move the bias point is a caution.
 void check_step(double step) {
-    if (std::fabs(step) < sp(0.00999f)) ERRMSG(SCAN.key_col, 'P');
+    if (std::fabs(step) < sp(0.00999f)) caution(SCAN.key_col, ": accepted a step of at least 0.01 in magnitude");
 }
 
 // The threshold current is kept as a magnitude; one too small to detect is a caution.
 void threshold_current() {
     PAR.OP.CU.v = std::fabs(PAR.OP.CU.v);
-    if (PAR.OP.CU.v < sp(9.99E-11f)) ERRMSG(SCAN.key_col, 'P');
+    if (PAR.OP.CU.v < sp(9.99E-11f)) caution(SCAN.key_col, ": accepted at least 1E-10 in magnitude");
 }
 
 }  // namespace

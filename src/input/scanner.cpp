@@ -238,6 +238,8 @@ double REALVA(std::string_view text, short length, short& IERR) {
     return result;
 }
 
+void caution(short deck_column, const std::string& fix) { marker(deck_column, 'P', fix); }
+
 // Fetches the current value as a real: stored also when it is no number (then
 // 0), occurrence-checked, and cautioned outside its range widened by 0.1 %.
 void GETREA(bool& occ, double& value, double lower, double upper, double least, double most) {

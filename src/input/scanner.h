@@ -1,6 +1,7 @@
 // The parameter scanner: deck lines, keyword-value pairs, values and input error messages.
 #pragma once
 
+#include <string>
 #include <limits>
 #include <string_view>
 
@@ -35,6 +36,9 @@ void CHKOCC(bool& occ);
 void count_error(short& errors);
 // Prints the marker line for a deck column and error kind ('S', 'O', 'P') and counts it.
 void ERRMSG(short deck_column, char kind);
+// A caution marker for a deck column, its console message ending in `fix`
+// (e.g. ": accepted 5E13 to 5E17").
+void caution(short deck_column, const std::string& fix);
 // Writes the line that the value just cautioned cannot be simulated and counts
 // it: the run stops after the deck whatever PHYSCK says.
 void unsimulable();

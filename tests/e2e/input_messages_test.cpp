@@ -67,6 +67,12 @@ TEST_F(Program, ConsoleSaysWhatToFixInTheDeck) {
          "T\n" + kDevice + "PROFILE NB=1E18 NS=1E20 TE=950 TI=1800\nOP PHYSCK=NO\n" + kBias, 0,
          {"t.deck:3:9: caution: value out of range (P) at 'NB=1E18': accepted 5E13 to 5E17\n"},
          {"deck refused"}},
+        {"a step too small and a threshold current too small name their bounds",
+         "T\n" + kDevice + kProfile + "STEP DG=0.001 NG=2\nOP PHYSCK=NO CU=1E-12\n" + kBias, 0,
+         {"t.deck:4:6: caution: value out of range (P) at 'DG=0.001': accepted a step of at least 0.01 in "
+          "magnitude\n",
+          "t.deck:5:14: caution: value out of range (P) at 'CU=1E-12': accepted at least 1E-10 in magnitude\n"},
+         {"deck refused"}},
     };
     for (const Case& c : cases) {
         write_file(dir / "t.deck", c.deck);
