@@ -92,7 +92,8 @@ std::string output_fault(bool quiet, int status, const std::string& out) {
 std::string progress_fault(const std::string& lines, int status) {
     std::istringstream in(lines);
     long long previous = 0;
-    for (std::string line; std::getline(in, line); ++previous) {
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("kalotra: ")) continue;  // a console message between the progress lines
         long long point = 0, total = 0;
         if (std::sscanf(line.c_str(), "[%lld/%lld]", &point, &total) != 2)
             return "a progress line without its count: " + line;
@@ -100,6 +101,7 @@ std::string progress_fault(const std::string& lines, int status) {
             return "progress line '" + line + "' after " + std::to_string(previous) + " points";
         if (status == 0 && has_non_finite_word(line))
             return "a number that is not finite in progress line '" + line + "', exit status 0";
+        ++previous;
     }
     if (previous == 0 && (status == 0 || status == 3)) return "a finished run without a progress line";
     return "";

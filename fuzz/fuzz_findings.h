@@ -19,7 +19,8 @@ std::string report_fault(const std::string& deck, const std::filesystem::path& l
 // 0 or 3) says *KALOTRA* DONE unless QUIET, and nothing else.
 std::string output_fault(bool quiet, int status, const std::string& out);
 
-// The progress LINES of a run that ended with STATUS: a line without its
+// The progress LINES of a run that ended with STATUS (console messages,
+// "kalotra: ...", may stand between them): a line without its
 // count, a point that does not follow the one before, a point beyond the
 // total of the sweep, no line at all from a finished run, or a number that is
 // not finite after status 0.
