@@ -8,12 +8,12 @@
 #include <stdexcept>
 #include <utility>
 
-#include "core/descriptor_buf.h"
 #include "core/grid_record.h"
 #include "core/params.h"
 #include "core/run_record.h"
 #include "core/scales.h"
 #include "exports/number_text.h"
+#include "io/descriptor_buf.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/channels.h"
 #include "core/grid_record.h"
 #include "core/params.h"
 #include "core/run_record.h"
 #include "core/scales.h"
 #include "core/sp.h"
 #include "grid/grid_generation.h"
+#include "io/channels.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "core/channels.h"
 #include "core/params.h"
-#include "core/run_outcome.h"
 #include "core/run_record.h"
 #include "core/sp.h"
 #include "input/deck_reader.h"
 #include "input/scanner.h"
+#include "io/channels.h"
+#include "io/run_outcome.h"
 
 namespace {
 
