@@ -127,7 +127,7 @@ void SUB02A() {
     write_records(CH_REFERENCE, "(/1X,F9.3,1X,A/)", {run_elapsed_seconds(), "INITIAL PROCESSING"});
     NORMAL();
     GRID();
-    for (;;) {
+    for (int pass = 1;; ++pass) {
         FIMILE();
         write_grid_summary();
         MEMRY();
@@ -138,6 +138,12 @@ void SUB02A() {
         if (SIM.IERR != StopCode::None) break;
         DopingSections d = doping_sections();
         CCNET(d.net_doping, d.donors, d.acceptors);
+        // A doping whose weights or extent change with the grid itself (a substrate
+        // doping that differs at the bottom of two grids) may never settle.
+        if (pass == DOPING_ADAPTION_PASSES) {
+            RUN.doping_grid_unsettled = true;
+            break;
+        }
         if (grid_accepted_for_doping()) break;
     }
     if (SIM.IERR == StopCode::None) RUN.source_drain_touch = source_drain_touch(doping_sections().net_doping);

@@ -67,6 +67,8 @@ void point_begins() {
     if (state->points == 0 && state->table) state->table->set_context(run_table_context());
     if (state->points == 0 && RUN.source_drain_touch)
         std::fprintf(stderr, "kalotra: %s\n", kMergedSourceDrain);
+    if (state->points == 0 && RUN.doping_grid_unsettled)
+        std::fprintf(stderr, "kalotra: %s\n", unsettled_doping_grid_caution().c_str());
     state->started = run_elapsed_seconds();
 }
 
