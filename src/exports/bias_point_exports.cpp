@@ -9,7 +9,6 @@
 
 #include "control/simulation_phase.h"
 #include "core/breakdown_record.h"
-#include "core/clock.h"
 #include "core/params.h"
 #include "core/reset_hooks.h"
 #include "core/run_record.h"
@@ -22,6 +21,7 @@
 #include "exports/progress_line.h"
 #include "grid/grid_generation.h"
 #include "input/consistency_checks.h"
+#include "io/clock.h"
 
 namespace fs = std::filesystem;
 

@@ -9,12 +9,12 @@
 #include <utility>
 #include <vector>
 
-#include "core/descriptor_buf.h"
 #include "core/grid_record.h"
 #include "core/params.h"
 #include "core/run_record.h"
 #include "core/scales.h"
 #include "exports/number_text.h"
+#include "io/descriptor_buf.h"
 
 namespace {
 

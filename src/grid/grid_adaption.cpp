@@ -7,14 +7,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/channels.h"
-#include "core/fatal_stop.h"
 #include "core/grid_record.h"
 #include "core/params.h"
 #include "core/run_record.h"
 #include "core/scales.h"
 #include "core/sp.h"
 #include "grid/grid_generation.h"
+#include "io/channels.h"
+#include "io/fatal_stop.h"
 
 namespace {
 

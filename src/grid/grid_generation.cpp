@@ -7,13 +7,13 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "core/fatal_stop.h"
 #include "core/grid_record.h"
 #include "core/params.h"
 #include "core/reset_hooks.h"
 #include "core/run_record.h"
 #include "core/scales.h"
 #include "core/sp.h"
+#include "io/fatal_stop.h"
 
 namespace {
 

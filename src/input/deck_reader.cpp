@@ -5,18 +5,18 @@
 #include <string>
 #include <string_view>
 
-#include "core/channels.h"
-#include "core/clock.h"
-#include "core/fatal_stop.h"
-#include "core/page_header.h"
 #include "core/params.h"
-#include "core/run_outcome.h"
 #include "core/run_record.h"
 #include "core/scan_state.h"
 #include "input/consistency_checks.h"
 #include "input/operating_statements.h"
 #include "input/scanner.h"
 #include "input/structure_statements.h"
+#include "io/channels.h"
+#include "io/clock.h"
+#include "io/fatal_stop.h"
+#include "io/page_header.h"
+#include "io/run_outcome.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <string>
 
-#include "core/channels.h"
-#include "core/fatal_stop.h"
-#include "core/run_outcome.h"
 #include "core/run_record.h"
 #include "core/scan_state.h"
 #include "core/sp.h"
+#include "io/channels.h"
+#include "io/fatal_stop.h"
+#include "io/run_outcome.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/fortran_records.h"
+#include "io/fortran_records.h"
 
 #include "e2e/program_run.h"
 
