@@ -14,12 +14,12 @@
 
 #include "control/breakdown_trace.h"
 #include "core/breakdown_record.h"
-#include "core/channels.h"
 #include "core/run_record.h"
 #include "core/run_state.h"
 #include "core/scales.h"
 #include "core/sim_state.h"
-#include "core/slot_file.h"
+#include "io/channels.h"
+#include "io/slot_file.h"
 #include "run/program.h"
 #include "support/contact_fluxes.h"
 
