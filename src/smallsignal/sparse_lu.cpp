@@ -130,7 +130,8 @@ bool SparseLU::factor(double omega) {
     for (int c = 0; c < n_; ++c)
         for (int q = colptr_[static_cast<std::size_t>(c)]; q < colptr_[static_cast<std::size_t>(c) + 1]; ++q) {
             const std::size_t e = static_cast<std::size_t>(q);
-            const double a = std::abs(std::complex<double>(jval_[e], omega * mval_[e])) * colscale_[static_cast<std::size_t>(c)];
+            const double modulus = complex_ ? std::abs(std::complex<double>(jval_[e], omega * mval_[e])) : std::fabs(jval_[e]);
+            const double a = modulus * colscale_[static_cast<std::size_t>(c)];
             double& r = rowscale_[static_cast<std::size_t>(rowind_[e])];
             r = std::max(r, a);
         }
