@@ -18,7 +18,7 @@ if TYPE_CHECKING:
 PathLike = Union[str, os.PathLike]
 
 TEXT_COLUMNS = ("model", "message")
-INTEGER_COLUMNS = ("point", "iterations", "status")
+INTEGER_COLUMNS = ("point", "iterations", "status", "grid_NX", "grid_NY")  # grid lines of --refine
 CURRENT_COLUMNS = ("ID_HOT_A", "ID_AVL_A", "ID_2D_A", "ID_1D_A")
 SWEEP_LEAD, SWEEP_STATUS = "case", "exit_status"  # first and last leading column of a sweep's table
 INTEGER = re.compile(r"[-+]?[0-9]+\Z")

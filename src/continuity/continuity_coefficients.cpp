@@ -7,11 +7,11 @@
 // and Y2 are sums of two spacings; the common factor cancels.
 #include "continuity/continuity_coefficients.h"
 
-#include "core/fatal_stop.h"
 #include "core/grid_record.h"
 #include "core/scales.h"
 #include "core/sim_state.h"
-#include "core/slot_file.h"
+#include "io/fatal_stop.h"
+#include "io/slot_file.h"
 
 namespace {
 

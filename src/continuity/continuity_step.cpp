@@ -14,9 +14,9 @@
 #include "core/params.h"
 #include "core/scales.h"
 #include "core/sim_state.h"
-#include "core/slot_file.h"
 #include "core/sp.h"
 #include "core/vector_norms.h"
+#include "io/slot_file.h"
 #include "physics/recombination.h"
 
 namespace {

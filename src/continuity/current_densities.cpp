@@ -6,7 +6,7 @@
 #include "core/grid_record.h"
 #include "core/scales.h"
 #include "core/sim_state.h"
-#include "core/slot_file.h"
+#include "io/slot_file.h"
 
 namespace {
 

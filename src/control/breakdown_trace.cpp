@@ -21,14 +21,14 @@
 #include "control/coupled_iteration.h"
 #include "control/model_levels.h"
 #include "core/breakdown_record.h"
-#include "core/channels.h"
 #include "core/grid_record.h"
 #include "core/params.h"
 #include "core/run_record.h"
 #include "core/scales.h"
 #include "core/sim_state.h"
-#include "core/slot_file.h"
 #include "core/work_area.h"
+#include "io/channels.h"
+#include "io/slot_file.h"
 
 namespace {
 

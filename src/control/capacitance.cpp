@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <string>
 
-#include "core/channels.h"
 #include "core/params.h"
 #include "core/scales.h"
 #include "core/sim_state.h"
+#include "io/channels.h"
 #include "smallsignal/small_signal.h"
 
 namespace {

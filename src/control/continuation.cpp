@@ -9,15 +9,15 @@
 
 #include "control/coupled_iteration.h"
 #include "control/model_levels.h"
-#include "core/channels.h"
 #include "core/grid_record.h"
 #include "core/params.h"
 #include "core/reset_hooks.h"
 #include "core/scales.h"
 #include "core/sim_state.h"
-#include "core/slot_file.h"
-#include "core/solution.h"
 #include "core/work_area.h"
+#include "io/channels.h"
+#include "io/slot_file.h"
+#include "io/solution_slots.h"
 
 namespace {
 

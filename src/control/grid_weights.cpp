@@ -14,8 +14,8 @@
 #include "core/run_record.h"
 #include "core/scales.h"
 #include "core/sim_state.h"
-#include "core/slot_file.h"
 #include "core/sp.h"
+#include "io/slot_file.h"
 
 namespace {
 

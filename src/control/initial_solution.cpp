@@ -11,8 +11,8 @@
 #include "core/params.h"
 #include "core/scales.h"
 #include "core/sim_state.h"
-#include "core/slot_file.h"
 #include "core/sp.h"
+#include "io/slot_file.h"
 #include "physics/junctions.h"
 #include "poisson/boundary_values.h"
 

@@ -13,20 +13,20 @@
 #include "control/grid_weights.h"
 #include "control/model_levels.h"
 #include "core/breakdown_record.h"
-#include "core/channels.h"
-#include "core/clock.h"
 #include "core/grid_record.h"
 #include "core/params.h"
 #include "core/reset_hooks.h"
 #include "core/run_record.h"
-#include "core/run_outcome.h"
 #include "core/scales.h"
 #include "core/sim_state.h"
-#include "core/slot_file.h"
 #include "core/work_area.h"
 #include "grid/grid_adaption.h"
 #include "grid/grid_generation.h"
 #include "grid/mesh_lines.h"
+#include "io/channels.h"
+#include "io/clock.h"
+#include "io/run_outcome.h"
+#include "io/slot_file.h"
 #include "physics/scaling.h"
 #include "poisson/boundary_values.h"
 #include "results/point_summary.h"
@@ -127,7 +127,7 @@ void SUB02A() {
     write_records(CH_REFERENCE, "(/1X,F9.3,1X,A/)", {run_elapsed_seconds(), "INITIAL PROCESSING"});
     NORMAL();
     GRID();
-    for (;;) {
+    for (int pass = 1;; ++pass) {
         FIMILE();
         write_grid_summary();
         MEMRY();
@@ -138,6 +138,12 @@ void SUB02A() {
         if (SIM.IERR != StopCode::None) break;
         DopingSections d = doping_sections();
         CCNET(d.net_doping, d.donors, d.acceptors);
+        // A doping whose weights or extent change with the grid itself (a substrate
+        // doping that differs at the bottom of two grids) may never settle.
+        if (pass == DOPING_ADAPTION_PASSES) {
+            RUN.doping_grid_unsettled = true;
+            break;
+        }
         if (grid_accepted_for_doping()) break;
     }
     if (SIM.IERR == StopCode::None) RUN.source_drain_touch = source_drain_touch(doping_sections().net_doping);

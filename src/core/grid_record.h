@@ -10,6 +10,10 @@ constexpr int MAXLINES = 181;
 // Largest factor of --refine: the grids of the usual devices refined four
 // times hold up to about 150 lines per direction.
 constexpr int MAXREFINE = 4;
+// Passes of the first adaption of the grid to the doping at most: a grid that
+// fills all its lines from the first one's ten or so needs some 17 passes of
+// ten new lines; more means the adaption cycles.
+constexpr int DOPING_ADAPTION_PASSES = 50;
 
 struct Grid {
     short NX = 0, NY = 0;            // numbers of lines

@@ -44,6 +44,7 @@ struct RunRecord {
     short refine = 1;          // --refine: the adapted grid's spacings shrink about this many times
     bool refined_grid_full = false;  // a refined grid reached its capacity and is not K times finer
     bool source_drain_touch = false;  // no substrate-type doping at the surface between source and drain
+    bool doping_grid_unsettled = false;  // the grid adaption to the doping stopped at its pass limit
     bool continuable = false;  // a point stopped where a continuation may solve it
 };
 extern RunRecord& RUN;

@@ -21,7 +21,6 @@ Vec1<int, NSECTIONS>& IPTR = STATE.iptr;
 BreakdownRecord& BREAKDOWN = STATE.breakdown;
 
 void RunState::reset() {
-    SLTDEL();
     run = RunRecord{};
     par = Params{};
     scan = ScanState{};
@@ -32,8 +31,6 @@ void RunState::reset() {
     wgt = CurrentWeights{};
     std::fill(std::begin(work), std::end(work), 0.0);
     iptr = Vec1<int, NSECTIONS>{};
-    mark_slots_absent();
-    channels = ChannelTable{};
     breakdown = BreakdownRecord{};
     run_reset_hooks();
 }

@@ -4,7 +4,6 @@
 #include <cassert>
 
 #include "core/grid_record.h"
-#include "core/slot_file.h"
 
 void MEMRY() {
     IPTR(1) = 1;

@@ -8,12 +8,12 @@
 #include <stdexcept>
 #include <utility>
 
-#include "core/channels.h"
-#include "core/descriptor_buf.h"
 #include "core/scales.h"
 #include "core/sim_state.h"
 #include "exports/csv_table.h"
 #include "exports/number_text.h"
+#include "io/channels.h"
+#include "io/descriptor_buf.h"
 #include "results/point_summary.h"
 #include "smallsignal/small_signal.h"
 

@@ -9,7 +9,6 @@
 
 #include "control/simulation_phase.h"
 #include "core/breakdown_record.h"
-#include "core/clock.h"
 #include "core/params.h"
 #include "core/reset_hooks.h"
 #include "core/run_record.h"
@@ -22,6 +21,7 @@
 #include "exports/progress_line.h"
 #include "grid/grid_generation.h"
 #include "input/consistency_checks.h"
+#include "io/clock.h"
 
 namespace fs = std::filesystem;
 
@@ -67,6 +67,8 @@ void point_begins() {
     if (state->points == 0 && state->table) state->table->set_context(run_table_context());
     if (state->points == 0 && RUN.source_drain_touch)
         std::fprintf(stderr, "kalotra: %s\n", kMergedSourceDrain);
+    if (state->points == 0 && RUN.doping_grid_unsettled)
+        std::fprintf(stderr, "kalotra: %s\n", unsettled_doping_grid_caution().c_str());
     state->started = run_elapsed_seconds();
 }
 

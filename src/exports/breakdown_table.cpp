@@ -3,8 +3,8 @@
 
 #include <optional>
 
-#include "core/replace_file.h"
 #include "exports/number_text.h"
+#include "io/replace_file.h"
 
 namespace {
 

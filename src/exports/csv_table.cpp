@@ -7,13 +7,14 @@
 #include <optional>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
-#include "core/descriptor_buf.h"
 #include "core/grid_record.h"
 #include "core/params.h"
 #include "core/run_record.h"
 #include "core/scales.h"
 #include "exports/number_text.h"
+#include "io/descriptor_buf.h"
 
 namespace {
 
@@ -89,6 +90,13 @@ CsvColumn voltage(std::string name, double PointSummary::*member, Stepped which,
 
 }  // namespace
 
+std::string unsettled_doping_grid_caution() {
+    return "CAUTION: THE GRID ADAPTION TO THE DOPING DID NOT SETTLE WITHIN " +
+           std::to_string(DOPING_ADAPTION_PASSES) +
+           " PASSES (THE DOPING CHANGES WITH THE GRID, E.G. A SUBSTRATE DOPING THAT CHANGES SHARPLY "
+           "AT THE DEPTH OF THE GRID'S BOTTOM); THE LAST GRID IS USED";
+}
+
 TableContext run_table_context() {
     const double u = PAR.DE.C.v * SCL.UT;
     const StepParams& st = PAR.ST;
@@ -99,7 +107,10 @@ TableContext run_table_context() {
     s.drain_values = st.ND.v > 1 ? st.ND.v : 1;
     s.gate_values = st.NG.v > 1 ? st.NG.v : 1;
     s.threshold = is_threshold_search(requested_level());
-    if (RUN.source_drain_touch) s.caution = kMergedSourceDrain;
+    std::vector<std::string> cautions;
+    if (RUN.source_drain_touch) cautions.push_back(kMergedSourceDrain);
+    if (RUN.doping_grid_unsettled) cautions.push_back(unsettled_doping_grid_caution());
+    for (const std::string& c : cautions) s.caution += (s.caution.empty() ? "" : "; ") + c;
     return s;
 }
 

@@ -31,6 +31,9 @@ inline constexpr const char* kMergedSourceDrain =
     "SURFACE BETWEEN THEM); THE GATE CANNOT TURN THE CHANNEL OFF: LONGER L, SHORTER DIFFUSION "
     "(TE, TI) OR HIGHER NB";
 
+// Caution of a doping to which the grid adaption did not settle.
+std::string unsettled_doping_grid_caution();
+
 // One column of the table: its header name and the text of its cell, given the
 // context of the run.
 struct CsvColumn {

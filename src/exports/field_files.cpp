@@ -8,8 +8,8 @@
 
 #include "core/grid_record.h"
 #include "core/scales.h"
-#include "core/replace_file.h"
 #include "exports/number_text.h"
+#include "io/replace_file.h"
 
 namespace fs = std::filesystem;
 

@@ -12,7 +12,7 @@
 #include <iostream>
 #include <system_error>
 
-#include "core/signals_held.h"
+#include "io/signals_held.h"
 
 namespace fs = std::filesystem;
 

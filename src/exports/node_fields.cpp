@@ -5,8 +5,9 @@
 #include "core/params.h"
 #include "core/scales.h"
 #include "core/sim_state.h"
-#include "core/slot_file.h"
 #include "core/work_area.h"
+#include "io/slot_file.h"
+#include "io/solution_slots.h"
 #include "results/array_tables.h"
 #include "results/physical_fields.h"
 

@@ -4,11 +4,11 @@
 
 #include <utility>
 
-#include "core/fatal_stop.h"
 #include "core/grid_record.h"
 #include "core/params.h"
 #include "core/scales.h"
 #include "grid/grid_generation.h"
+#include "io/fatal_stop.h"
 
 namespace {
 

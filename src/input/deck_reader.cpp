@@ -2,22 +2,21 @@
 // keyword handler, completes the selections and judges the deck.
 #include "input/deck_reader.h"
 
-#include <cctype>
 #include <string>
 #include <string_view>
 
-#include "core/channels.h"
-#include "core/clock.h"
-#include "core/fatal_stop.h"
-#include "core/page_header.h"
 #include "core/params.h"
-#include "core/run_outcome.h"
 #include "core/run_record.h"
 #include "core/scan_state.h"
 #include "input/consistency_checks.h"
 #include "input/operating_statements.h"
 #include "input/scanner.h"
 #include "input/structure_statements.h"
+#include "io/channels.h"
+#include "io/clock.h"
+#include "io/fatal_stop.h"
+#include "io/page_header.h"
+#include "io/run_outcome.h"
 
 namespace {
 
@@ -47,17 +46,13 @@ short run_handler(int number) {
     }
 }
 
-// The hint, once per deck, that statements are upper case, when the unknown
-// statement word in columns i..j-1 is a statement in upper case.
-void hint_upper_case(short i, short j) {
-    if (SCAN.case_hint_given) return;
-    std::string word = SCAN.line.substr(i - 1, j - i), upper = word;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (upper == word || statement_number(std::string_view(upper).substr(0, 2)) == 0) return;
-    SCAN.case_hint_given = true;
-    note_input_diagnostic(RUN.deck_line, i, Severity::Note,
-                          "the deck language is upper case: '" + word + "' is no statement, '" + upper +
-                              "' is (keywords, letter values and the exponent E are upper case too)");
+// The upper-case hint for the unknown statement word in columns i..j-1 when
+// its upper case is a statement.
+void hint_statement_case(short i, short j) {
+    const std::string_view word = std::string_view(SCAN.line).substr(i - 1, j - i);
+    const std::string upper = upper_case(word);
+    if (upper != word && statement_number(std::string_view(upper).substr(0, 2)) != 0)
+        hint_upper_case(i, word, "statement");
 }
 
 // Handles the current line: a statement (its handler result 1 or 2), or a
@@ -80,7 +75,7 @@ short handle_line() {
             if (number != 0 && SCAN.statement_line[number] == 0) SCAN.statement_line[number] = RUN.deck_line;
             if (number != 0) return run_handler(number);
             ERRMSG(i, 'S');
-            hint_upper_case(i, j);
+            hint_statement_case(i, j);
         }
     }
     return read_deck_line() ? 1 : 2;

@@ -2,24 +2,43 @@
 #include "input/keyword_table.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "core/scan_state.h"
 #include "input/scanner.h"
 
 namespace {
 
-// The row whose keyword letters match those at the keyword column.
-const KeyRow* find_row(std::span<const KeyRow> rows, int significant) {
+// The row whose keyword letters match those at the keyword column, read as
+// they stand or in upper case.
+const KeyRow* find_row(std::span<const KeyRow> rows, int significant, bool in_upper_case = false) {
     for (const KeyRow& row : rows) {
         bool match = true;
-        for (int k = 0; k < significant; ++k)
-            match = match && column(static_cast<short>(SCAN.key_col + k)) ==
-                                 static_cast<unsigned char>(row.key[k]);
+        for (int k = 0; k < significant; ++k) {
+            const unsigned char c = column(static_cast<short>(SCAN.key_col + k));
+            match = match && (in_upper_case ? std::toupper(c) : c) == static_cast<unsigned char>(row.key[k]);
+        }
         if (match) return &row;
     }
     return nullptr;
+}
+
+// The current keyword as written: from its column to the next blank or "=".
+std::string_view keyword_text() {
+    const std::string_view line(SCAN.line);
+    const std::size_t from = SCAN.key_col - 1, to = line.find_first_of(" =", from);
+    return line.substr(from, std::min(to, std::size_t{LAST_SCANNED_COLUMN}) - from);
+}
+
+// The upper-case hint for a value letter outside the row's list whose upper case is in it.
+void hint_letter_case(const KeyRow& row) {
+    const unsigned char letter = column(SCAN.val_col);
+    if (letter_position(row.letters, static_cast<unsigned char>(std::toupper(letter))) != 0)
+        hint_upper_case(SCAN.val_col, value_text(), "value of " + upper_case(keyword_text()));
 }
 
 // A number of steps: truncated toward zero, plus one (the number of bias
@@ -32,15 +51,21 @@ short stored_count(double steps) {
 // A number stored as given: no range check.
 void fetch_voltage(Par<double>& p) {
     short ierr = 0;
-    p.v = REALVA(std::string_view(SCAN.line).substr(SCAN.val_col - 1, SCAN.val_len), SCAN.val_len, ierr);
-    if (ierr != 0) ERRMSG(SCAN.val_col, 'S');
+    p.v = REALVA(value_text(), SCAN.val_len, ierr);
+    if (ierr != 0) {
+        ERRMSG(SCAN.val_col, 'S');
+        hint_number_case();
+    }
     CHKOCC(p.occ);
 }
 
 // A letter code: a letter outside the list is a syntax error at the value.
 void fetch_letter(const KeyRow& row) {
     const short position = letter_position(row.letters, column(SCAN.val_col));
-    if (position == 0) ERRMSG(SCAN.val_col, 'S');
+    if (position == 0) {
+        ERRMSG(SCAN.val_col, 'S');
+        hint_letter_case(row);
+    }
     CHKOCC(row.code->occ);
     row.code->v = row.store(position);
 }
@@ -50,6 +75,7 @@ void fetch_letter_or_real(const KeyRow& row) {
     const short position = letter_position(row.letters, column(SCAN.val_col));
     if (position == 0) {
         GETREA(row.real->occ, row.real->v, row.lower, row.upper, row.least, row.most);
+        hint_letter_case(row);
         return;
     }
     row.real->v = row.values[position - 1];
@@ -88,9 +114,11 @@ short read_statement(std::span<const KeyRow> rows, int significant) {
     for (;;) {
         const short r = IPARSE();
         if (r != 0) return r;
-        if (const KeyRow* row = find_row(rows, significant))
+        if (const KeyRow* row = find_row(rows, significant)) {
             fetch(*row);
-        else
+        } else {
             ERRMSG(SCAN.key_col, 'S');
+            if (find_row(rows, significant, true)) hint_upper_case(SCAN.key_col, keyword_text(), "keyword");
+        }
     }
 }

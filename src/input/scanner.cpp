@@ -2,16 +2,17 @@
 // occurrence check and the error markers under the echoed deck line.
 #include "input/scanner.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <string>
 
-#include "core/channels.h"
-#include "core/fatal_stop.h"
-#include "core/run_outcome.h"
 #include "core/run_record.h"
 #include "core/scan_state.h"
 #include "core/sp.h"
+#include "io/channels.h"
+#include "io/fatal_stop.h"
+#include "io/run_outcome.h"
 
 namespace {
 
@@ -91,12 +92,9 @@ Scan parse_pair(short i) {
     return Scan::Found;
 }
 
-// The current value text.
-std::string_view value_text() {
-    return std::string_view(SCAN.line).substr(SCAN.val_col - 1, SCAN.val_len);
-}
-
 }  // namespace
+
+std::string_view value_text() { return std::string_view(SCAN.line).substr(SCAN.val_col - 1, SCAN.val_len); }
 
 // Adds one to an error count, held at the largest 16-bit value so that a
 // flood of errors can never wrap around to "no errors".
@@ -240,6 +238,30 @@ double REALVA(std::string_view text, short length, short& IERR) {
 
 void caution(short deck_column, const std::string& fix) { marker(deck_column, 'P', fix); }
 
+std::string upper_case(std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return upper;
+}
+
+// Notes, once per run, that statements, keywords and values are upper case.
+void hint_upper_case(short deck_column, std::string_view word, const std::string& what) {
+    if (SCAN.case_hint_given) return;
+    SCAN.case_hint_given = true;
+    note_input_diagnostic(RUN.deck_line, deck_column, Severity::Note,
+                          "the deck language is upper case: '" + std::string(word) + "' is no " + what +
+                              ", '" + upper_case(word) +
+                              "' is (statements, keywords, letter values and the exponent E all are)");
+}
+
+// The hint for the current value when only a lower-case exponent letter keeps it from being a number.
+void hint_number_case() {
+    short ierr = 0;
+    const std::string upper = upper_case(value_text());
+    REALVA(upper, SCAN.val_len, ierr);
+    if (ierr == 0) hint_upper_case(SCAN.val_col, value_text(), "number");
+}
+
 // Fetches the current value as a real: stored also when it is no number (then
 // 0), occurrence-checked, and cautioned outside its range widened by 0.1 %.
 void GETREA(bool& occ, double& value, double lower, double upper, double least, double most) {
@@ -248,6 +270,7 @@ void GETREA(bool& occ, double& value, double lower, double upper, double least, 
     CHKOCC(occ);
     if (ierr != 0) {
         ERRMSG(SCAN.val_col, 'S');
+        hint_number_case();
         return;
     }
     const double widen = sp(0.001f);
@@ -268,7 +291,10 @@ void unsimulable() {
 void GETLOG(bool& occ, bool& value) {
     const unsigned char first = column(SCAN.val_col);
     value = first == 'Y';
-    if (!value && first != 'N') ERRMSG(SCAN.val_col, 'S');
+    if (!value && first != 'N') {
+        ERRMSG(SCAN.val_col, 'S');
+        if (first == 'y' || first == 'n') hint_upper_case(SCAN.val_col, value_text(), "yes/no value");
+    }
     CHKOCC(occ);
 }
 

@@ -18,6 +18,8 @@ bool read_deck_line();
 // Finds the next keyword-value pair: 0 found, 1 a new statement line has been
 // read, 2 the deck has ended.
 short IPARSE();
+// The current value as written.
+std::string_view value_text();
 // Converts a number of at most 20 characters; IERR 0 on success, 1 on failure (result 0).
 double REALVA(std::string_view text, short length, short& IERR);
 // Fetches the current value as a real with its occurrence check and range check:
@@ -39,6 +41,15 @@ void ERRMSG(short deck_column, char kind);
 // A caution marker for a deck column, its console message ending in `fix`
 // (e.g. ": accepted 5E13 to 5E17").
 void caution(short deck_column, const std::string& fix);
+// The console hint, once per run, that the deck language is upper case: `word`
+// at `deck_column` is no `what` (a statement, a keyword, ...), its upper-case
+// form is.
+void hint_upper_case(short deck_column, std::string_view word, const std::string& what);
+// The text in upper case.
+std::string upper_case(std::string_view text);
+// The hint for the current value when only a lower-case exponent letter keeps
+// it from being a number.
+void hint_number_case();
 // Writes the line that the value just cautioned cannot be simulated and counts
 // it: the run stops after the deck whatever PHYSCK says.
 void unsimulable();

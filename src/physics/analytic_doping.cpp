@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/fatal_stop.h"
 #include "core/grid_record.h"
 #include "core/params.h"
 #include "core/scales.h"
 #include "core/sim_state.h"
 #include "core/sp.h"
+#include "io/fatal_stop.h"
 #include "physics/complementary_error.h"
 #include "physics/doping_files.h"
 #include "physics/implantation.h"

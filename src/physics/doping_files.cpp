@@ -14,9 +14,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include "core/channels.h"
-#include "core/fatal_stop.h"
-#include "core/fortran_records.h"
 #include "core/grid_record.h"
 #include "core/interpolation.h"
 #include "core/params.h"
@@ -24,6 +21,9 @@
 #include "core/scales.h"
 #include "core/sim_state.h"
 #include "core/sp.h"
+#include "io/channels.h"
+#include "io/fatal_stop.h"
+#include "io/fortran_records.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/arrays.h"
-#include "core/fortran_records.h"
+#include "io/fortran_records.h"
 
 // The doping channel: the records of the doping file being read, which the
 // one reset drops.

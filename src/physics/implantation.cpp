@@ -6,9 +6,9 @@
 #include <cmath>
 
 #include "core/arrays.h"
-#include "core/fatal_stop.h"
 #include "core/scales.h"
 #include "core/sp.h"
+#include "io/fatal_stop.h"
 
 namespace {
 

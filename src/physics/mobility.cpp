@@ -9,14 +9,14 @@
 #include <cstddef>
 #include <vector>
 
-#include "core/channels.h"
 #include "core/differentiation.h"
 #include "core/grid_record.h"
 #include "core/params.h"
 #include "core/scales.h"
 #include "core/sim_state.h"
-#include "core/slot_file.h"
 #include "core/vector_norms.h"
+#include "io/channels.h"
+#include "io/slot_file.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <cmath>
 #include <utility>
 
-#include "core/channels.h"
 #include "core/params.h"
 #include "core/scales.h"
+#include "io/channels.h"
 #include "physics/band_parameters.h"
 #include "physics/numeric_limits.h"
 

@@ -9,8 +9,8 @@
 #include "core/grid_record.h"
 #include "core/scales.h"
 #include "core/sim_state.h"
-#include "core/slot_file.h"
 #include "core/vector_norms.h"
+#include "io/slot_file.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "core/grid_record.h"
 #include "core/params.h"
 #include "core/scales.h"
-#include "core/slot_file.h"
+#include "io/slot_file.h"
 #include "poisson/space_charge.h"
 
 namespace {

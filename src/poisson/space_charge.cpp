@@ -5,8 +5,8 @@
 #include "core/params.h"
 #include "core/reset_hooks.h"
 #include "core/scales.h"
-#include "core/slot_file.h"
 #include "core/sp.h"
+#include "io/slot_file.h"
 
 namespace {
 

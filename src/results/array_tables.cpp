@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "core/channels.h"
 #include "core/differentiation.h"
-#include "core/page_header.h"
 #include "core/params.h"
 #include "core/run_record.h"
 #include "core/scales.h"
 #include "core/sim_state.h"
-#include "core/slot_file.h"
 #include "core/work_area.h"
+#include "io/channels.h"
+#include "io/page_header.h"
+#include "io/slot_file.h"
 #include "poisson/space_charge.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/arrays.h"
-#include "core/slot_file.h"
+#include "io/slot_file.h"
 
 // Lateral (transversal = false) or transversal mobility of carrier c in cm^2/Vs
 // into BUF(1..NPC); with carrier temperatures (model HOT) the stored mobility is

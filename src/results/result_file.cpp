@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "core/channels.h"
-#include "core/fortran_records.h"
 #include "core/grid_record.h"
 #include "core/params.h"
 #include "core/run_record.h"
 #include "core/scales.h"
 #include "core/sim_state.h"
-#include "core/slot_file.h"
+#include "io/channels.h"
+#include "io/fortran_records.h"
+#include "io/slot_file.h"
 #include "results/physical_fields.h"
 
 namespace {

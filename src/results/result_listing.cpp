@@ -7,16 +7,17 @@
 #include <optional>
 #include <string>
 
-#include "core/channels.h"
-#include "core/clock.h"
 #include "core/grid_record.h"
-#include "core/page_header.h"
 #include "core/params.h"
 #include "core/run_record.h"
 #include "core/scales.h"
 #include "core/sim_state.h"
-#include "core/slot_file.h"
 #include "core/work_area.h"
+#include "io/channels.h"
+#include "io/clock.h"
+#include "io/page_header.h"
+#include "io/slot_file.h"
+#include "io/solution_slots.h"
 #include "results/array_tables.h"
 #include "results/point_summary.h"
 #include "results/result_file.h"

@@ -4,12 +4,12 @@
 
 #include <cmath>
 
-#include "core/channels.h"
 #include "core/params.h"
 #include "core/reset_hooks.h"
 #include "core/scales.h"
 #include "core/sim_state.h"
 #include "core/sp.h"
+#include "io/channels.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "core/replace_file.h"
+#include "io/replace_file.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/signals_held.h"
+#include "io/signals_held.h"
 #include "run/interrupt.h"
 
 namespace fs = std::filesystem;

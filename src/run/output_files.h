@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/descriptor_buf.h"
 #include "exports/field_files_set.h"
+#include "io/descriptor_buf.h"
 
 // One output file of the run.
 struct OutputFile {

@@ -3,11 +3,11 @@
 
 #include "control/breakdown_trace.h"
 #include "control/simulation_phase.h"
-#include "core/channels.h"
-#include "core/clock.h"
 #include "core/run_record.h"
 #include "input/deck_reader.h"
 #include "input/defaults.h"
+#include "io/channels.h"
+#include "io/clock.h"
 
 void KALOTR() {
     PDATA();

@@ -12,7 +12,7 @@
 #include "core/current_weights.h"
 #include "core/grid_record.h"
 #include "core/sim_state.h"
-#include "core/slot_file.h"
+#include "io/slot_file.h"
 #include "support/globals_guard.h"
 #include "support/hand_grid.h"
 #include "support/ieee_limits.h"

@@ -11,12 +11,12 @@
 #include <sstream>
 #include <string>
 
-#include "core/channels.h"
 #include "core/params.h"
 #include "core/scales.h"
-#include "core/scratch.h"
 #include "core/sim_state.h"
 #include "exports/bias_point_exports.h"
+#include "io/channels.h"
+#include "io/scratch.h"
 #include "run/program.h"
 #include "smallsignal/sparse_lu.h"
 #include "support/globals_guard.h"

@@ -10,15 +10,15 @@
 
 #include "control/model_levels.h"
 #include "control/simulation_phase.h"
-#include "core/clock.h"
 #include "core/params.h"
 #include "core/run_record.h"
 #include "core/scales.h"
 #include "core/sim_state.h"
-#include "core/slot_file.h"
 #include "input/deck_fixture.h"
 #include "input/deck_reader.h"
 #include "input/defaults.h"
+#include "io/clock.h"
+#include "io/slot_file.h"
 #include "support/globals_guard.h"
 
 namespace solution_fixture {

@@ -9,9 +9,10 @@
 #include <string>
 
 #include "control/continuation.h"
-#include "core/channels.h"
 #include "core/reset_hooks.h"
 #include "core/run_state.h"
+#include "io/channels.h"
+#include "io/slot_file.h"
 #include "physics/doping_files.h"
 #include "poisson/space_charge.h"
 #include "results/threshold.h"

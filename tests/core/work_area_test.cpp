@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "core/grid_record.h"
-#include "core/slot_file.h"
 #include "core/work_area.h"
+#include "io/slot_file.h"
 #include "support/globals_guard.h"
 
 namespace {

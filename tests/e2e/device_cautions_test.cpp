@@ -1,9 +1,13 @@
-// Cautions about the device that the run computes anyway: source and drain
-// regions that touch along the surface are named on the console and in the
-// message column of every row of the table.
+// Cautions about the device that the run computes anyway, named on the console
+// and in the message column of every row of the table: source and drain
+// regions that touch along the surface, and a doping to which the first grid
+// adaption does not settle.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "io/fortran_records.h"
 
 #include "e2e/program_run.h"
 
@@ -47,6 +51,59 @@ TEST_F(Program, TouchingSourceAndDrainAreCautionedAndStillComputed) {
             ++rows;
         EXPECT_EQ(rows, c.touch ? 2u : 0u) << c.what << ": " << table;
         EXPECT_EQ(table.find(",0,\"" + kCaution) != std::string::npos, c.touch) << "status 0, then the caution";
+    }
+}
+
+// A two-dimensional doping file of one block mirrored to the drain: a shallow
+// source diffusion, and acceptors of 1E14 down to 2.5 um and of `deep` below.
+// With deep = 1E18 a grid reaching below 2.5 um sees a heavily doped substrate
+// whose depletion region asks for a shallower grid, and a shallower one sees
+// 1E14, whose depletion region asks for a deeper grid: the adaption cycles.
+std::vector<unsigned char> layered_substrate(double deep) {
+    const std::vector<double> fx = {-0.5e-4, -0.4e-4, -0.3e-4, -0.2e-4, -0.1e-4,
+                                    0.0,     0.1e-4,  0.2e-4,  0.3e-4,  0.4e-4};
+    const std::vector<double> fy = {0,      0.2e-4, 0.4e-4, 0.6e-4, 0.8e-4, 1e-4,  1.2e-4,
+                                    1.4e-4, 1.6e-4, 1.8e-4, 2e-4,   3e-4,   5e-4,  10e-4,
+                                    20e-4,  40e-4,  80e-4,  120e-4, 160e-4, 200e-4};
+    RecordWriter w;
+    w.record().int16(-1);
+    w.record().int16(static_cast<short>(fx.size())).int16(static_cast<short>(fy.size()));
+    w.record();
+    for (double x : fx) w.real(x);
+    w.record();
+    for (double y : fy) w.real(y);
+    for (double y : fy) {
+        w.record();
+        for (double x : fx) w.real(x < 0 && y < 0.3e-4 ? 1e20 : 1.0);
+    }
+    for (double y : fy) {
+        w.record();
+        for (std::size_t i = 0; i < fx.size(); ++i) w.real(y < 2.5e-4 ? 1e14 : deep);
+    }
+    return w.finish();
+}
+
+TEST_F(Program, AGridThatNeverSettlesToTheDopingIsCautionedAndStillComputed) {
+    const std::string caution = "CAUTION: THE GRID ADAPTION TO THE DOPING DID NOT SETTLE WITHIN 50 PASSES";
+    struct Case {
+        const char* what;
+        double deep;
+        bool cycles;
+    };
+    const Case cases[] = {
+        {"1E18 below 2.5 um: the extent of the grid flips between two grids", 1e18, true},
+        {"1E14 throughout: the grid settles", 1e14, false},
+    };
+    write_file(dir / "d.deck",
+               "DOPED FROM A FILE\nDEVICE C=N L=1E-4 T=2E-6 W=1E-3\nPROFILE FI=2\nBIAS UD=0.1 UG=2\nEN\n");
+    for (const Case& c : cases) {
+        const std::vector<unsigned char> bytes = layered_substrate(c.deep);
+        write_file(dir / "d.dop", std::string(bytes.begin(), bytes.end()));
+        const Outcome r = run("--doping d.dop d.deck");
+        EXPECT_EQ(r.status, 0) << c.what << r.err;
+        EXPECT_EQ(r.err.find(caution) != std::string::npos, c.cycles) << c.what << ": " << r.err;
+        const std::string table = read_file(dir / "d.csv");
+        EXPECT_EQ(table.find(",0,\"" + caution) != std::string::npos, c.cycles) << c.what << ": " << table;
     }
 }
 

@@ -7,11 +7,11 @@
 #include <sstream>
 #include <string>
 
-#include "core/channels.h"
-#include "core/fatal_stop.h"
 #include "core/run_state.h"
 #include "e2e/deck_run.h"
 #include "e2e/masked_text.h"
+#include "io/channels.h"
+#include "io/fatal_stop.h"
 #include "run/program.h"
 
 namespace fs = std::filesystem;

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "core/scratch.h"
 #include "exports/csv_table.h"
 #include "exports/number_text.h"
+#include "io/scratch.h"
 #include "run/output_files.h"
-#include "support/temp_dir.h"
 #include "support/listing.h"
+#include "support/temp_dir.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/fatal_stop.h"
 #include "core/grid_record.h"
 #include "core/run_record.h"
 #include "grid/grid_generation.h"
 #include "grid/grid_test_device.h"
+#include "io/fatal_stop.h"
 #include "support/globals_guard.h"
 
 using namespace grid_test;

@@ -6,11 +6,11 @@
 #include <initializer_list>
 #include <vector>
 
-#include "core/fatal_stop.h"
 #include "core/scales.h"
 #include "grid/grid_generation.h"
 #include "grid/grid_test_device.h"
 #include "grid/mesh_lines.h"
+#include "io/fatal_stop.h"
 #include "physics/scaling.h"
 #include "support/deck_device.h"
 #include "support/globals_guard.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/fatal_stop.h"
 #include "input/deck_reader.h"
 #include "input/defaults.h"
+#include "io/fatal_stop.h"
 #include "support/channels.h"
 
 namespace deck_fixture {

@@ -232,6 +232,55 @@ TEST(Errmsg, CountsAreHeldAtTheLargest16BitValue) {
     ASSERT_TRUE(run.stop.has_value());
 }
 
+// The console notes of a deck, as "line:column: text".
+std::vector<std::string> notes_of(const std::string& deck) {
+    RUN = RunRecord{};
+    run_deck(deck);
+    std::vector<std::string> notes;
+    for (const InputDiagnostic& d : RUN.diagnostics)
+        if (d.severity == Severity::Note)
+            notes.push_back(std::to_string(d.line) + ":" + std::to_string(d.column) + ": " + d.text);
+    return notes;
+}
+
+TEST(UpperCaseHint, OnePerRunAtTheFirstLowerCaseWordThatWouldBeRead) {
+    const std::string tail = " is (statements, keywords, letter values and the exponent E all are)";
+    struct Case {
+        const char* what;
+        std::string deck;
+        std::vector<std::string> notes;
+        std::vector<std::string> markers;  // the listing's markers: unchanged by the hint
+    };
+    const Case cases[] = {
+        {"a lower-case statement word", "T\ndevice C=N\n",
+         {"2:1: the deck language is upper case: 'device' is no statement, 'DEVICE'" + tail}, {"S1"}},
+        {"lower-case keywords inside an upper-case statement: the first one", "T\nDEVICE c=N l=1E-4\n",
+         {"2:8: the deck language is upper case: 'c' is no keyword, 'C'" + tail}, {"S8", "S12"}},
+        {"a lower-case keyword of two significant letters", "T\nOPTIONS model=1-D\n",
+         {"2:9: the deck language is upper case: 'model' is no keyword, 'MODEL'" + tail}, {"S9"}},
+        {"a lower-case letter value", "T\nDEVICE C=n\n",
+         {"2:10: the deck language is upper case: 'n' is no value of C, 'N'" + tail}, {"S10"}},
+        {"a lower-case letter value of a keyword that also takes numbers", "T\nDEVICE I=oxide\n",
+         {"2:10: the deck language is upper case: 'oxide' is no value of I, 'OXIDE'" + tail}, {"S10"}},
+        {"a lower-case yes/no value", "T\nOUTPUT NO=yes\n",
+         {"2:11: the deck language is upper case: 'yes' is no yes/no value, 'YES'" + tail}, {"S11"}},
+        {"a lower-case exponent", "T\nDEVICE L=1e-4\n",
+         {"2:10: the deck language is upper case: '1e-4' is no number, '1E-4'" + tail}, {"S10"}},
+        {"a lower-case exponent of a voltage", "T\nBIAS UD=3e-1\n",
+         {"2:9: the deck language is upper case: '3e-1' is no number, '3E-1'" + tail}, {"S9"}},
+        {"one hint per run, whatever follows", "T\ndevice C=N\nPROFILE nb=1E16\nDEVICE L=1e-4\n",
+         {"2:1: the deck language is upper case: 'device' is no statement, 'DEVICE'" + tail},
+         {"S1", "S9", "S10"}},
+        {"no hint where the upper case would be wrong too", "T\nDEVICE x=1 C=q L=1f-4\nxx\n", {},
+         {"S8", "S14", "S18", "S1"}},
+        {"no hint for an upper-case deck", "T\nDEVICE C=N L=1E-4\n", {}, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(notes_of(c.deck), c.notes) << c.what;
+        EXPECT_EQ(run_deck(c.deck).markers(), c.markers) << c.what;
+    }
+}
+
 TEST(Scanner, AnyBytesNeitherCrashNorHang) {
     // Deck lines of arbitrary bytes (no line ends), each behind every statement word.
     std::mt19937 random(12345);

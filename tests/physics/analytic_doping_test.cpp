@@ -10,9 +10,9 @@
 #include <map>
 #include <vector>
 
-#include "core/fatal_stop.h"
 #include "core/sp.h"
 #include "doping_setup.h"
+#include "io/fatal_stop.h"
 #include "physics/analytic_doping.h"
 #include "physics/implantation.h"
 

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "core/channels.h"
-#include "core/fatal_stop.h"
-#include "core/fortran_records.h"
 #include "core/sp.h"
 #include "doping_setup.h"
+#include "io/channels.h"
+#include "io/fatal_stop.h"
+#include "io/fortran_records.h"
 #include "physics/doping_files.h"
 #include "results/gfortran_program.h"
 

@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "core/fatal_stop.h"
 #include "core/sp.h"
 #include "doping_setup.h"
+#include "io/fatal_stop.h"
 #include "physics/implantation.h"
 #include "support/globals_guard.h"
 

@@ -11,7 +11,7 @@
 #include "core/grid_record.h"
 #include "core/params.h"
 #include "core/sim_state.h"
-#include "core/slot_file.h"
+#include "io/slot_file.h"
 #include "support/globals_guard.h"
 #include "support/hand_grid.h"
 #include "support/scales_300k.h"

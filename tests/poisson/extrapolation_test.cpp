@@ -12,7 +12,7 @@
 #include "core/grid_record.h"
 #include "core/scales.h"
 #include "core/sim_state.h"
-#include "core/slot_file.h"
+#include "io/slot_file.h"
 #include "poisson/extrapolation.h"
 #include "support/globals_guard.h"
 #include "support/slot_file.h"

@@ -13,7 +13,7 @@
 #include "core/grid_record.h"
 #include "core/params.h"
 #include "core/scales.h"
-#include "core/slot_file.h"
+#include "io/slot_file.h"
 #include "poisson/poisson_coefficients.h"
 #include "support/globals_guard.h"
 #include "support/hand_grid.h"

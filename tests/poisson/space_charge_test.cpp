@@ -10,8 +10,8 @@
 #include "core/grid_record.h"
 #include "core/params.h"
 #include "core/scales.h"
-#include "core/slot_file.h"
 #include "core/sp.h"
+#include "io/slot_file.h"
 #include "poisson/space_charge.h"
 #include "support/globals_guard.h"
 

@@ -4,10 +4,12 @@ import math
 import random
 import re
 import unittest
+from fractions import Fraction
 
 import numpy as np
 
 from kalotra import read_csv, read_result
+from kalotra.tables import read_rows
 from kalotra_run import Run, example, listing_values
 
 HEADER = ("point,US_V,UG_V,UD_V,UB_V,model,ID_1D_A,ID_2D_A,ID_AVL_A,IS_AVL_A,IB_AVL_A,"
@@ -42,7 +44,45 @@ def printed(value, digits):
     return lambda full: abs(full - value) <= half_unit(value, digits) * (1 + 1e-9)
 
 
+SINGLE_HALF_UNIT = 2.0 ** -24  # half a unit in the last place of a single-precision number, relative
+TERMINALS = ("US", "UG", "UD", "UB")
+
+
+def bias_of_point(sweep, counts, k):
+    """The deck's (start, step, steps taken) of each terminal at point k (0-based) of a
+    sweep: drain innermost, then gate, then bulk; `counts` the values per terminal."""
+    taken = {"US": 0, "UD": k % counts["UD"], "UG": k // counts["UD"] % counts["UG"],
+             "UB": k // (counts["UD"] * counts["UG"])}
+    return {u: (*sweep.get(u, ("0", "0")), taken[u]) for u in TERMINALS}
+
+
+def nominal_text(start, step, taken):
+    """The shortest text of start + taken·step, the deck's decimals, rounded to single precision."""
+    exact = Fraction(start) + taken * Fraction(step)
+    return np.format_float_positional(np.float32(exact), unique=True, trim="-")
+
+
+def computed_slack(start, step, taken):
+    """How far the computed bias may lie from the nominal one: the start and the step each
+    rounded to single precision and stepped in double, the nominal value rounded once."""
+    start, step = float(start), float(step)
+    return SINGLE_HALF_UNIT * (abs(start) + taken * abs(step) + abs(start + taken * step))
+
+
 class TableAgainstReports(unittest.TestCase):
+    def check_voltages(self, run, points, sweep, counts):
+        """The table's voltages are the nominal bias of each point as its shortest text, the
+        result file's the computed ones, within single-precision rounding of them."""
+        header, rows = read_rows(run.path(".csv"))
+        self.assertEqual(len(rows), len(points))
+        for k, (row, p) in enumerate(zip(rows, points)):
+            for u, (start, step, taken) in bias_of_point(sweep, counts, k).items():
+                text = row[header.index(f"{u}_V")]
+                where = f"{u} of point {k + 1}: table {text}, result file {p[u]!r}"
+                self.assertEqual(text, nominal_text(start, step, taken), where)
+                self.assertLessEqual(abs(float(text) - p[u]), computed_slack(start, step, taken), where)
+
+
     def run_deck(self, deck, stem="run", args=()):
         run = Run(deck, stem, args)
         self.addCleanup(run.cleanup)
@@ -55,18 +95,19 @@ class TableAgainstReports(unittest.TestCase):
     def test_currents_match_the_listing_and_the_result_file(self):
         # AVL: the result file holds the drain, source and bulk current of the
         # avalanche level exactly; HOT (p-channel) those of the temperature level.
-        cases = [("nmos_avl", "AVL", "ID_AVL_A", "IS_AVL_A", "IB_AVL_A"),
-                 ("pmos_hot", "HOT", "ID_HOT_A", "IS_HOT_A", "IB_HOT_A")]
-        for name, level, d, s, b in cases:
+        # The voltages are the nominal bias in the table, the computed one in the result file.
+        cases = [("nmos_avl", "AVL", "ID_AVL_A", "IS_AVL_A", "IB_AVL_A", {"UD": ("3", "1"), "UG": ("2", "0")}, 3),
+                 ("pmos_hot", "HOT", "ID_HOT_A", "IS_HOT_A", "IB_HOT_A", {"UD": ("-4", "0"), "UG": ("-2", "0")}, 1)]
+        for name, level, d, s, b, sweep, drains in cases:
             with self.subTest(name):
                 run = self.run_deck(example(name))
                 table = read_csv(run.path(".csv"))
                 points = read_result(run.path(".res"))
                 self.assertEqual(len(points), len(table["point"]))
                 self.assertTrue(all(m == level for m in table["model"]))
+                self.check_voltages(run, points, sweep, {"UD": drains, "UG": 1})
                 for k, p in enumerate(points):
-                    for col, key in (("US_V", "US"), ("UG_V", "UG"), ("UD_V", "UD"), ("UB_V", "UB"),
-                                     (d, "ID"), (s, "IS"), (b, "IB")):
+                    for col, key in ((d, "ID"), (s, "IS"), (b, "IB")):
                         self.assertEqual(table[col][k], p[key], f"{col} of point {k + 1}")
                 lis = run.path(".lis")
                 drains = listing_values(lis, "DRAIN CURRENT")
@@ -79,6 +120,28 @@ class TableAgainstReports(unittest.TestCase):
                     values = [v for v, _ in listing_values(lis, label)][-len(points):]
                     for v, full in zip(values, table[col]):
                         self.assertTrue(printed(v, 3)(full), f"{col}: listing {v}, table {full}")
+
+    def test_voltages_of_decimal_steps(self):
+        # Steps of tenths: the computed bias is no longer the nominal one (0.2 V is
+        # 0.20000000298... V there, the gate's 0.6 - 2 x 0.3 V not 0), the table's is.
+        deck = example("nmos_2d").replace("BIAS UD=3 UG=2", "BIAS UD=0.1 UG=0.6\nSTEP DD=0.1 ND=1 DG=-0.3 NG=2")
+        run = self.run_deck(deck)
+        points = read_result(run.path(".res"))
+        self.check_voltages(run, points, {"UD": ("0.1", "0.1"), "UG": ("0.6", "-0.3")}, {"UD": 2, "UG": 3})
+        table = read_csv(run.path(".csv"))
+        self.assertEqual(list(table["UD_V"]), [0.1, 0.2] * 3)
+        self.assertEqual(list(table["UG_V"]), [0.6, 0.6, 0.3, 0.3, 0.0, 0.0])
+        self.assertNotEqual(points[1]["UD"], 0.2)  # what an exact comparison would have refused
+
+    def test_grid_columns_read_as_integers(self):
+        run = self.run_deck(example("nmos_2d", result_file=False).replace("BIAS UD=3", "BIAS UD=0.1"),
+                            args=("--refine", "2"))
+        table = read_csv(run.path(".csv"))
+        header, rows = read_rows(run.path(".csv"))
+        for name in ("grid_NX", "grid_NY"):
+            self.assertIsInstance(table[name], np.ndarray)
+            self.assertEqual(table[name].dtype, int, name)
+            self.assertEqual(list(table[name]), [int(row[header.index(name)]) for row in rows], name)
 
     def test_capacitances_match_the_listing(self):
         # (what, deck, BIAS line, its replacement, columns listed, columns computed,

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/clock.h"
+#include "io/clock.h"
 #include "listing_fixture.h"
 #include "results/result_listing.h"
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "core/channels.h"
 #include "core/params.h"
 #include "core/scales.h"
 #include "core/sim_state.h"
+#include "io/channels.h"
 #include "results/threshold.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include "control/model_levels.h"
 #include "control/solution_fixture.h"
 #include "core/grid_record.h"
-#include "core/slot_file.h"
-#include "core/solution.h"
+#include "io/slot_file.h"
+#include "io/solution_slots.h"
 #include "smallsignal/small_signal.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/channels.h"
+#include "io/channels.h"
 
 namespace support {
 

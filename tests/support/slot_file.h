@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/grid_record.h"
-#include "core/slot_file.h"
+#include "io/slot_file.h"
 
 namespace support {
 

@@ -1,5 +1,5 @@
 // Scratch files that leave nothing behind.
-#include "core/scratch.h"
+#include "io/scratch.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "core/signals_held.h"
+#include "io/signals_held.h"
 
 namespace {
 

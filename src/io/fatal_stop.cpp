@@ -1,8 +1,8 @@
 // The fatal stop of the run.
-#include "core/fatal_stop.h"
+#include "io/fatal_stop.h"
 
-#include "core/channels.h"
 #include "core/run_record.h"
+#include "io/channels.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Files replaced whole through a temporary name and a rename.
-#include "core/replace_file.h"
+#include "io/replace_file.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,8 +10,8 @@
 #include <ostream>
 #include <stdexcept>
 
-#include "core/descriptor_buf.h"
-#include "core/signals_held.h"
+#include "io/descriptor_buf.h"
+#include "io/signals_held.h"
 
 namespace fs = std::filesystem;
 

@@ -1,5 +1,5 @@
 // A stream buffer on a file descriptor and the reason of a failed write.
-#include "core/descriptor_buf.h"
+#include "io/descriptor_buf.h"
 
 #include <unistd.h>
 

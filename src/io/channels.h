@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/layout.h"
+#include "io/layout.h"
 
 // Channel numbers of the program's files.
 enum Channel : int {

@@ -1,6 +1,6 @@
 // The layout-string formatter: each distinct layout string is checked and
 // parsed into steps once; writing runs the steps until the items run out.
-#include "core/layout.h"
+#include "io/layout.h"
 
 #include <algorithm>
 #include <charconv>

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "core/clock.h"
-#include "core/fatal_stop.h"
-#include "core/page_header.h"
 #include "core/run_record.h"
 #include "core/sim_state.h"
+#include "io/clock.h"
+#include "io/fatal_stop.h"
+#include "io/page_header.h"
 #include "support/channels.h"
 #include "support/globals_guard.h"
 

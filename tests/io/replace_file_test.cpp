@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "core/replace_file.h"
+#include "io/replace_file.h"
 #include "support/listing.h"
 #include "support/temp_dir.h"
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "core/layout.h"
+#include "io/layout.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "core/slot_file.h"
-#include "support/temp_dir.h"
+#include "io/slot_file.h"
 #include "support/slot_file.h"
+#include "support/temp_dir.h"
 
 namespace {
 

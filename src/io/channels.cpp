@@ -1,6 +1,6 @@
 // The numbered channels of the run: text channels bound to streams and the
 // file names of the binary channels.
-#include "core/channels.h"
+#include "io/channels.h"
 
 #include <algorithm>
 #include <istream>
@@ -8,19 +8,34 @@
 #include <ostream>
 #include <stdexcept>
 
-#include "core/descriptor_buf.h"
+#include "core/reset_hooks.h"
 #include "core/run_record.h"
-#include "core/run_state.h"
+#include "io/descriptor_buf.h"
 
 namespace {
 
-std::map<int, std::ostream*>& outputs() { return STATE.channels.outputs; }
+// Streams bound to the text channels, descriptors and file names bound to the
+// binary ones; the reset unbinds them all.
+struct ChannelTable {
+    std::map<int, std::ostream*> outputs;
+    std::map<int, std::istream*> inputs;
+    std::map<int, int> descriptors;  // binary channels kept open by the program
+    std::map<int, std::filesystem::path> paths;
+};
+// Built on first use, whatever the order of the constants of other files.
+ChannelTable& channels() {
+    static ChannelTable table;
+    return table;
+}
+const bool reset_registered = register_reset_hook([] { channels() = ChannelTable{}; });
 
-std::map<int, std::istream*>& inputs() { return STATE.channels.inputs; }
+std::map<int, std::ostream*>& outputs() { return channels().outputs; }
 
-std::map<int, int>& descriptors() { return STATE.channels.descriptors; }
+std::map<int, std::istream*>& inputs() { return channels().inputs; }
 
-std::map<int, std::filesystem::path>& paths() { return STATE.channels.paths; }
+std::map<int, int>& descriptors() { return channels().descriptors; }
+
+std::map<int, std::filesystem::path>& paths() { return channels().paths; }
 
 constexpr std::size_t kDeckColumns = 80;
 

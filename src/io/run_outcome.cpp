@@ -1,5 +1,5 @@
 // The console report of a run.
-#include "core/run_outcome.h"
+#include "io/run_outcome.h"
 
 #include <iostream>
 #include <utility>

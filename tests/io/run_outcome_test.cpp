@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "core/run_outcome.h"
 #include "core/run_record.h"
+#include "io/run_outcome.h"
 #include "support/channels.h"
 #include "support/globals_guard.h"
 

@@ -5,9 +5,9 @@
 
 #include "core/grid_record.h"
 #include "core/sim_state.h"
-#include "core/slot_file.h"
-#include "core/solution.h"
 #include "core/work_area.h"
+#include "io/slot_file.h"
+#include "io/solution_slots.h"
 #include "support/globals_guard.h"
 #include "support/slot_file.h"
 

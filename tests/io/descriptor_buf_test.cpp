@@ -9,7 +9,7 @@
 #include <ostream>
 #include <string>
 
-#include "core/descriptor_buf.h"
+#include "io/descriptor_buf.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The page header of the listing.
-#include "core/page_header.h"
+#include "io/page_header.h"
 
-#include "core/channels.h"
 #include "core/run_record.h"
+#include "io/channels.h"
 
 // Starts a new listing page: the program line with date and page number, then the title.
 void WRTHED() {

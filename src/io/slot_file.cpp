@@ -3,7 +3,7 @@
 // is mapped into memory, so that an array moves to or from its record without
 // a system call. Every failure of the file ends the run with a message naming
 // the file and the reason (std::runtime_error, reported by the program driver).
-#include "core/slot_file.h"
+#include "io/slot_file.h"
 
 #include <fcntl.h>
 #include <setjmp.h>
@@ -21,16 +21,24 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/scratch.h"
+#include "core/reset_hooks.h"
+#include "io/scratch.h"
 
-// The slot table and the file of the run, owned here: the run state's reset
-// deletes the records and marks every slot absent (SLTDEL, mark_slots_absent).
+// The slot table and the file of the run, owned here: the reset of the run
+// state deletes the records and marks every slot absent.
 namespace {
 Vec1<int, NSLOTS> slot_table = absent_slots();
 SlotFileState slot_file;
 }  // namespace
 Vec1<int, NSLOTS>& KSLOT = slot_table;
 SlotFileState& SLOTS = slot_file;
+
+namespace {
+const bool reset_registered = register_reset_hook([] {
+    SLTDEL();
+    mark_slots_absent();
+});
+}  // namespace
 
 namespace {
 

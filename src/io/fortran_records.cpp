@@ -1,7 +1,7 @@
 // Framed records of Fortran sequential unformatted files, written to and read
 // from byte buffers with explicit little-endian encoding, so that the files
 // are the same on every host.
-#include "core/fortran_records.h"
+#include "io/fortran_records.h"
 
 #include <algorithm>
 #include <bit>

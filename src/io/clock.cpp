@@ -1,11 +1,11 @@
 // The clock: date stamp and time of day.
-#include "core/clock.h"
+#include "io/clock.h"
 
 #include <chrono>
 #include <ctime>
 
-#include "core/layout.h"
 #include "core/run_record.h"
+#include "io/layout.h"
 
 namespace {
 
