@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "control/coupled_iteration.h"
-#include "control/model_levels.h"
 #include "core/breakdown_record.h"
 #include "core/grid_record.h"
 #include "core/params.h"
@@ -29,6 +28,7 @@
 #include "core/work_area.h"
 #include "io/channels.h"
 #include "io/slot_file.h"
+#include "poisson/boundary_values.h"
 
 namespace {
 
