@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,7 @@
 
 #include "core/run_state.h"
 #include "fuzz_findings.h"
+#include "input/consistency_checks.h"
 #include "run/command_line.h"
 
 namespace fs = std::filesystem;
@@ -32,6 +34,10 @@ constexpr const char* kDeck1D =
 constexpr const char* kDeck2D =
     "N-CHANNEL MOSFET DOPED FROM A 2-D DOPING FILE\n"
     "DEVICE C=N L=1E-4 T=2E-6 W=1E-3\nPROFILE FI=2\nBIAS UD=0.1 UG=2\nEN\n";
+
+// The largest sweep a run of the harness accepts: a few seconds of sanitized
+// run at the most expensive levels.
+constexpr std::int64_t kFuzzBiasPoints = 32;
 
 // The private directory of the process: the input files, the outputs, the
 // field files, and the temporary directory of the program (TMPDIR), removed
@@ -179,7 +185,11 @@ int run_program(const Workspace& w, const Input& in, Console& console) {
         std::cerr << "kalotra fuzz: cannot open a memory stream\n";
         std::abort();
     }
+    // A sweep of many points is no different from a short one but for its
+    // time: the runs of the harness take at most kFuzzBiasPoints points.
+    set_bias_point_limit(kFuzzBiasPoints);
     const int status = run_command_line(args);
+    set_bias_point_limit(MAX_BIAS_POINTS);
     std::fclose(stderr);
     stderr = c_stderr;
     std::cout.rdbuf(cout_buffer);

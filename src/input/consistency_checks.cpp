@@ -216,12 +216,14 @@ void bias_range() {
     if (beyond_domain) unsimulable();
 }
 
+std::int64_t bias_point_limit = MAX_BIAS_POINTS;  // the largest sweep accepted
+
 // A sweep of more bias points than the simulation phase can count cannot be simulated.
 void sweep_size() {
     const std::int64_t points = bias_point_count();
-    if (points <= MAX_BIAS_POINTS) return;
+    if (points <= bias_point_limit) return;
     const std::string text = "SWEEP OF " + std::to_string(points) + " BIAS POINTS, AT MOST " +
-                             std::to_string(MAX_BIAS_POINTS) + " CAN BE RUN";
+                             std::to_string(bias_point_limit) + " CAN BE RUN";
     write_records(CH_LISTING, "('0*ERROR*    ',A)", {text});
     note_input_diagnostic(statement_line("STEP"), 1, Severity::Error, text);
     unsimulable();
@@ -254,6 +256,8 @@ std::int64_t bias_point_count() {
     for (short stored : {s.ND.v, s.NG.v, s.NB.v}) points *= std::max<std::int64_t>(stored, 1);
     return points;
 }
+
+void set_bias_point_limit(std::int64_t limit) { bias_point_limit = std::min(limit, MAX_BIAS_POINTS); }
 
 // Checks the statements against each other after the whole deck has been
 // read; counts every failure for the stop decision.
