@@ -7,9 +7,9 @@
 
 #include "core/params.h"
 #include "core/run_record.h"
-#include "core/scan_state.h"
 #include "input/consistency_checks.h"
 #include "input/operating_statements.h"
+#include "input/scan_state.h"
 #include "input/scanner.h"
 #include "input/statement_lines.h"
 #include "input/structure_statements.h"

@@ -2,7 +2,7 @@
 #include "input/statement_lines.h"
 
 #include "core/run_record.h"
-#include "core/scan_state.h"
+#include "input/scan_state.h"
 
 namespace {
 
