@@ -14,6 +14,7 @@
 #include "core/sp.h"
 #include "grid/grid_generation.h"
 #include "io/channels.h"
+#include "io/fatal_stop.h"
 
 namespace {
 
@@ -66,10 +67,9 @@ double split_fraction(const Lines& g, short m, double R) {
 }
 
 // Splits the coarsest intervals in the golden ratio and grades the spacings
-// next to each split, until no weight exceeds 1, ten lines (times the factor
-// of --refine) have been added or the capacity is reached.
-void refine(Lines& g, double ha, short nmax, double R) {
-    const short split_limit = static_cast<short>(SPLIT_LIMIT * RUN.refine);
+// next to each split, until no weight exceeds 1, `split_limit` lines have been
+// added or the capacity is reached.
+void refine(Lines& g, double ha, short nmax, double R, short split_limit) {
     short inserted = 0;
     while (inserted < split_limit && g.N < nmax && g.N >= 2) {
         const short m = coarsest_interval(g);
@@ -179,14 +179,51 @@ bool same_lines(const Vec1<double, MAXLINES>& before, short n_before,
     return true;
 }
 
+// Splits, extends and trims the lines of one direction (CHECKZ), starting at
+// most `split_limit` lines.
+void adapt_lines(Lines& g, double lo, double hi, double ha, short nmax, double R, short split_limit) {
+    refine(g, ha, nmax, R, split_limit);
+    extend(g, lo, hi, ha, nmax, R);
+    trim(g, lo, hi, ha);
+}
+
+// Adapts the N lines X (spacings H, interval weights W already multiplied by
+// K) of one direction whose intervals are those of the adapted lines cut into
+// k parts: every k-th line is adapted, an interval to the largest weight of its
+// parts, ten lines started as without --refine, and its intervals are cut into
+// k parts again, so that a refined grid is the adapted grid of its own
+// solution cut K times. True when the lines reached the capacity.
+bool adapt_direction(Vec1<double, MAXLINES>& X, Vec1<double, MAXLINES>& H, short& N, Arr1<double> W,
+                     double lo, double hi, double ha, short k, short capacity, double R) {
+    if (k == 1) {
+        CHECKZ(X.view(), H.view(), lo, hi, ha, W, N, capacity, R);
+        return N >= capacity;
+    }
+    if ((N - 1) % k != 0) ABTKAL(FATAL_INTERNAL);  // the lines are no cut adapted grid
+    Vec1<double, MAXLINES> Xa, Ha, Wa;
+    short n = static_cast<short>((N - 1) / k + 1);
+    for (int i = 1; i <= n; ++i) Xa(i) = X(1 + (i - 1) * k);
+    for (int i = 1; i <= n - 1; ++i) {
+        Ha(i) = Xa(i + 1) - Xa(i);
+        Wa(i) = 0;
+        for (int part = 1; part <= k; ++part) Wa(i) += W((i - 1) * k + part) / k;
+    }
+    const short nmax = static_cast<short>((capacity - 1) / k + 1);
+    Lines a{Xa.view(), Ha.view(), Wa.view(), n};
+    adapt_lines(a, lo, hi, ha, nmax, R, static_cast<short>(SPLIT_LIMIT * RUN.refine / k));
+    subdivide_lines(Xa, Ha, n, k);
+    X = Xa;
+    H = Ha;
+    N = n;
+    return (N - 1) / k + 1 >= nmax;
+}
+
 }  // namespace
 
 void CHECKZ(Arr1<double> X, Arr1<double> H, double lo, double hi, double ha, Arr1<double> W,
             short& N, short Nmax, double R) {
     Lines g{X, H, W, N};
-    refine(g, ha, Nmax, R);
-    extend(g, lo, hi, ha, Nmax, R);
-    trim(g, lo, hi, ha);
+    adapt_lines(g, lo, hi, ha, Nmax, R, static_cast<short>(SPLIT_LIMIT * RUN.refine));
 }
 
 void CHECK(Arr1<double> WFX, Arr1<double> WFY, bool& DONE) {
@@ -210,8 +247,8 @@ void CHECK(Arr1<double> WFX, Arr1<double> WFY, bool& DONE) {
     if (hi > g.X(g.NX)) log.boundary("X", g.NX + 1, hi);
     const Vec1<double, MAXLINES> x_before = g.X;
     const short nx_before = g.NX;
-    CHECKZ(g.X.view(), g.HX.view(), lo, hi, ha, WFX, g.NX, capacity, R);
-    if (RUN.refine > 1 && g.NX >= capacity) RUN.refined_grid_full = true;
+    if (adapt_direction(g.X, g.HX, g.NX, WFX, lo, hi, ha, grid_subdivision().x, capacity, R) && RUN.refine > 1)
+        RUN.refined_grid_full = true;
     if (!same_lines(x_before, nx_before, g.X, g.NX)) DONE = false;
 
     // Vertical: the whole film, or the depletion regions below the junctions.
@@ -224,7 +261,7 @@ void CHECK(Arr1<double> WFX, Arr1<double> WFY, bool& DONE) {
     log.close();
     const Vec1<double, MAXLINES> y_before = g.Y;
     const short ny_before = g.NY;
-    CHECKZ(g.Y.view(), g.HY.view(), lo, hi, ha, WFY, g.NY, capacity, R);
-    if (RUN.refine > 1 && g.NY >= capacity) RUN.refined_grid_full = true;
+    if (adapt_direction(g.Y, g.HY, g.NY, WFY, lo, hi, ha, grid_subdivision().y, capacity, R) && RUN.refine > 1)
+        RUN.refined_grid_full = true;
     if (!same_lines(y_before, ny_before, g.Y, g.NY)) DONE = false;
 }

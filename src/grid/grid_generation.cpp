@@ -9,6 +9,7 @@
 
 #include "core/grid_record.h"
 #include "core/params.h"
+#include "core/reset_hooks.h"
 #include "core/run_record.h"
 #include "core/scales.h"
 #include "core/sp.h"
@@ -153,22 +154,18 @@ void set_spacings(const Vec1<double, MAXLINES>& X, Vec1<double, MAXLINES>& H, sh
     for (int i = 1; i <= n - 1; ++i) H(i) = X(i + 1) - X(i);
 }
 
+// The parts of each adapted interval, per direction, of this run's grid.
+Subdivision subdivision;
+const bool reset_registered = register_reset_hook([] { subdivision = {}; });
+
 // Cuts every interval of the n lines X (spacings H) into K equal parts, for a
 // grid refined K times, or into as many as the capacity holds; the lines of
-// the unrefined grid stay lines.
-void subdivide(Vec1<double, MAXLINES>& X, Vec1<double, MAXLINES>& H, short& n, short K) {
-    const int k = std::min<int>(K, (MAXLINES - 1) / std::max(1, n - 1));
+// the unrefined grid stay lines. Returns the parts.
+short subdivide(Vec1<double, MAXLINES>& X, Vec1<double, MAXLINES>& H, short& n, short K) {
+    const short k = static_cast<short>(std::min<int>(K, (MAXLINES - 1) / std::max(1, n - 1)));
     if (k < K) RUN.refined_grid_full = true;
-    if (k <= 1) return;
-    const Vec1<double, MAXLINES> coarse = X;
-    const short coarse_n = n;
-    n = 1;
-    for (int i = 1; i <= coarse_n - 1; ++i) {
-        for (int part = 1; part < k; ++part)
-            X(++n) = coarse(i) + (coarse(i + 1) - coarse(i)) * part / k;
-        X(++n) = coarse(i + 1);
-    }
-    set_spacings(X, H, n);
+    if (k > 1) subdivide_lines(X, H, n, k);
+    return std::max<short>(k, 1);
 }
 
 // Inserts a line into interval k of the lines X at the fraction theta of its
@@ -239,6 +236,20 @@ void GRIDC(Arr1<double> X, Arr1<double> H, double hmin, short& n, short nmax, do
     }
 }
 
+void subdivide_lines(Vec1<double, MAXLINES>& X, Vec1<double, MAXLINES>& H, short& n, short k) {
+    const Vec1<double, MAXLINES> coarse = X;
+    const short coarse_n = n;
+    n = 1;
+    for (int i = 1; i <= coarse_n - 1; ++i) {
+        for (int part = 1; part < k; ++part)
+            X(++n) = coarse(i) + (coarse(i + 1) - coarse(i)) * part / k;
+        X(++n) = coarse(i + 1);
+    }
+    set_spacings(X, H, n);
+}
+
+const Subdivision& grid_subdivision() { return subdivision; }
+
 short grid_line_capacity() { return static_cast<short>(std::min(UNREFINED_LINES * RUN.refine, MAXLINES)); }
 
 void GRID() {
@@ -246,9 +257,9 @@ void GRID() {
     grid_x_lines(hmin);
     set_spacings(GRD.X, GRD.HX, GRD.NX);
     GRIDC(GRD.X.view(), GRD.HX.view(), hmin, GRD.NX, UNREFINED_LINES, SCL.RG);
-    subdivide(GRD.X, GRD.HX, GRD.NX, RUN.refine);
+    subdivision.x = subdivide(GRD.X, GRD.HX, GRD.NX, RUN.refine);
     grid_y_lines(hmin);
     set_spacings(GRD.Y, GRD.HY, GRD.NY);
     GRIDC(GRD.Y.view(), GRD.HY.view(), hmin, GRD.NY, UNREFINED_LINES, SCL.RG);
-    subdivide(GRD.Y, GRD.HY, GRD.NY, RUN.refine);
+    subdivision.y = subdivide(GRD.Y, GRD.HY, GRD.NY, RUN.refine);
 }

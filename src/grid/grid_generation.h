@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/arrays.h"
+#include "core/grid_record.h"
 
 // Lateral extent a = S + |o| of the source region in the grid (scaled):
 // the source contact ends at x = -a.
@@ -13,6 +14,17 @@ double grid_drain_extent();
 // Lines per direction that the grid of this run may hold: 66 times the
 // factor of --refine, at most MAXLINES.
 short grid_line_capacity();
+
+// Parts of each interval of the adapted grid in the lines of the grid, per
+// direction: the factor K of --refine, or fewer where the initial grid cut
+// into K parts would not fit the capacity; 1 without --refine. The adaption
+// (CHECK) adapts every K-th line and cuts its intervals again.
+struct Subdivision {
+    short x = 1, y = 1;
+};
+const Subdivision& grid_subdivision();
+// Cuts every interval of the n lines X into k equal parts and sets their spacings H.
+void subdivide_lines(Vec1<double, MAXLINES>& X, Vec1<double, MAXLINES>& H, short& n, short k);
 
 // Builds the initial x and y lines from the device geometry: key lines,
 // lines around a localised interface charge, the equal division of the

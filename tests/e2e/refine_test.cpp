@@ -122,16 +122,15 @@ struct ConvergenceCase {
     const char* name;
     const char* device;
     const char* bias;
-    bool slow = false;  // converges more slowly than the others
 };
 
 class GridConvergence : public Program, public ::testing::WithParamInterface<ConvergenceCase> {};
 
 // Each doubling of the refinement changes the drain current less than the one
-// before. The iteration bound E=1E-5 keeps the iteration error well below the
-// changes compared (0.1 % and more). Below threshold the bulk device converges
-// more slowly (0.60 % from K = 1 to 2, 0.62 % from 2 to 4); there each doubling
-// is only held below 1 %.
+// before, and in the same direction (the default grid overestimates it): the
+// refined grids are the adapted grid cut K times, whose error falls steadily.
+// The iteration bound E=1E-5 keeps the iteration error well below the changes
+// compared (0.05 % and more). K = 8 is measured by bench/grid_convergence.py.
 TEST_P(GridConvergence, EachDoublingChangesTheDrainCurrentLess) {
     const ConvergenceCase& c = GetParam();
     write_file(dir / "g.deck", std::string(c.device) + "BIAS " + c.bias + "\nOU NO=YES\nEN E=1E-5\n");
@@ -140,23 +139,19 @@ TEST_P(GridConvergence, EachDoublingChangesTheDrainCurrentLess) {
         ASSERT_EQ(run("--refine " + std::to_string(k) + " g.deck").status, 0) << k;
         current.push_back(std::stod(cell(read_file(dir / "g.csv"), "ID_2D_A")));
     }
-    const double first = std::abs(current[1] / current[0] - 1);
-    const double second = std::abs(current[2] / current[1] - 1);
+    const double first = current[1] / current[0] - 1, second = current[2] / current[1] - 1;
     const std::string currents = "ID at K = 1, 2, 4: " + std::to_string(current[0]) + " " +
                                  std::to_string(current[1]) + " " + std::to_string(current[2]);
-    if (c.slow) {
-        EXPECT_LT(first, 0.01) << currents;
-        EXPECT_LT(second, 0.01) << currents;
-    } else {
-        EXPECT_LT(second, first) << currents;
-    }
+    EXPECT_LT(first, 0) << currents;
+    EXPECT_LT(second, 0) << currents;
+    EXPECT_LT(std::abs(second), std::abs(first)) << currents;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     BulkAndFilm, GridConvergence,
     ::testing::Values(ConvergenceCase{"bulk_linear", kBulk, "UD=0.1 UG=2"},
                       ConvergenceCase{"bulk_saturation", kBulk, "UD=3 UG=2"},
-                      ConvergenceCase{"bulk_subthreshold", kBulk, "UD=0.1 UG=0.2", true},
+                      ConvergenceCase{"bulk_subthreshold", kBulk, "UD=0.1 UG=0.2"},
                       ConvergenceCase{"film_linear", kFilm, "UD=0.1 UG=2"},
                       ConvergenceCase{"film_saturation", kFilm, "UD=3 UG=2"},
                       ConvergenceCase{"film_subthreshold", kFilm, "UD=0.1 UG=0.2"}),

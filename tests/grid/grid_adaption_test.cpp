@@ -11,6 +11,7 @@
 
 #include "core/grid_record.h"
 #include "core/params.h"
+#include "core/run_record.h"
 #include "core/scales.h"
 #include "grid/grid_adaption.h"
 #include "grid/grid_generation.h"
@@ -368,4 +369,45 @@ TEST(CheckOnTheInitialGrid, ExtendsOnceThenAcceptsAndKeepsTheStructuralLines) {
     EXPECT_EQ(GRD.X(GRD.IXG2), grid_test::L);
     CHECK(WFX.view(), WFY.view(), done);
     EXPECT_TRUE(done);
+}
+
+// A grid refined K times is adapted as the unrefined grid is, on every K-th
+// line, and cut into K parts again: with the weight of a channel interval
+// shared by its K parts (each carrying a K-th, as a potential step does), the
+// refined grid is the adapted unrefined grid cut K times, line for line.
+TEST(CheckOnARefinedGrid, AdaptsEveryKthLineAndCutsItsIntervalsAgain) {
+    const support::GlobalsGuard guard;
+    // The adapted unrefined grid: the first channel interval carries weight 3.
+    auto adapted = [](short K) {
+        grid_test::set_device();
+        SCL.UT = support::UT_300K;
+        PAR.PR.NB.v = 1e16 / support::C0_300K;
+        SCL.D1 = SCL.D2 = std::min(grid_test::L / 4, 1e-4 / grid_test::L0);
+        RUN.refine = K;
+        GRID();
+        FIMILE();
+        Vec1<double, MAXLINES - 1> WFX, WFY;
+        for (int p = 1; p <= K; ++p) WFX((GRD.IXG1 - 1) + p) = 3.0 / K;
+        bool done = false;
+        CHECK(WFX.view(), WFY.view(), done);
+        EXPECT_FALSE(done) << "K=" << K;
+        FIMILE();
+        return GRD;
+    };
+    const Grid unrefined = adapted(1);
+    for (short K : {2, 3, 4}) {
+        const Grid refined = adapted(K);
+        const auto expect_cut = [K](const Vec1<double, MAXLINES>& fine, short n, const Vec1<double, MAXLINES>& lines,
+                                    short coarse_n, const char* d) {
+            ASSERT_EQ(n, (coarse_n - 1) * K + 1) << d << " K=" << K;
+            for (int i = 1; i <= coarse_n - 1; ++i)
+                for (int p = 0; p < K; ++p)
+                    EXPECT_NEAR(fine(1 + (i - 1) * K + p), lines(i) + (lines(i + 1) - lines(i)) * p / K,
+                                TOL * std::fabs(lines(i)) + TOL)
+                        << d << " K=" << K << " interval " << i << " part " << p;
+        };
+        expect_cut(refined.X, refined.NX, unrefined.X, unrefined.NX, "x");
+        expect_cut(refined.Y, refined.NY, unrefined.Y, unrefined.NY, "y");
+        EXPECT_EQ(refined.IXG1, 1 + (unrefined.IXG1 - 1) * K) << "the gate edge stays a line";
+    }
 }
