@@ -35,11 +35,6 @@
 
 namespace {
 BreakdownRecord breakdown;
-void (*traced_state_observer)() = nullptr;
-const bool reset_registered = register_reset_hook([] {
-    breakdown = BreakdownRecord{};
-    traced_state_observer = nullptr;
-});
 }  // namespace
 BreakdownRecord& BREAKDOWN = breakdown;
 
@@ -54,6 +49,14 @@ constexpr double CHORD_FRACTION = 0.1;          // smallest load resistance, as 
 constexpr double LARGEST_RISE = 0.5;            // largest predicted change of UD per step (V)
 constexpr int MAXPASSES = 30;                   // avalanche iterations of one step
 constexpr double SETTLED = 1e-4;                // relative change of ID that ends them
+
+void (*traced_state_observer)() = nullptr;
+
+// The one reset forgets the traces and the observer of the traced states.
+const bool reset_registered = register_reset_hook([] {
+    breakdown = BreakdownRecord{};
+    traced_state_observer = nullptr;
+});
 
 // The drain sweep of the present bias point, from 1.
 int present_curve() { return RUN.bias_points / std::max<int>(1, PAR.ST.ND.v) + 1; }
