@@ -20,9 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "control/breakdown_record.h"
 #include "control/coupled_iteration.h"
-#include "control/model_levels.h"
-#include "core/breakdown_record.h"
 #include "core/grid_record.h"
 #include "core/params.h"
 #include "core/reset_hooks.h"
@@ -32,6 +31,13 @@
 #include "core/work_area.h"
 #include "io/channels.h"
 #include "io/slot_file.h"
+#include "poisson/boundary_values.h"
+
+namespace {
+BreakdownRecord breakdown;
+const bool reset_registered = register_reset_hook([] { breakdown = BreakdownRecord{}; });
+}  // namespace
+BreakdownRecord& BREAKDOWN = breakdown;
 
 namespace {
 
@@ -324,8 +330,10 @@ void keep_breakdown_start() {
 void trace_breakdown_after_point() {
     BREAKDOWN.point_message.clear();
     if (!has_avalanche(SIM.LEVEL) || !continuable_stop(SIM.IERR)) return;
-    BREAKDOWN.avalanche_stops = true;
-    if (BREAKDOWN.IMAX <= 0.0) return;
+    if (BREAKDOWN.IMAX <= 0.0) {
+        RUN.traceable = true;
+        return;
+    }
     const int curve = present_curve();
     const bool startable = BREAKDOWN.start.present && BREAKDOWN.start.curve == curve;
     if (!curve_record(curve) && startable) {

@@ -10,7 +10,6 @@ RunState STATE;
 
 RunRecord& RUN = STATE.run;
 Params& PAR = STATE.par;
-ScanState& SCAN = STATE.scan;
 NumericLimits& LIM = STATE.lim;
 Scales& SCL = STATE.scl;
 Grid& GRD = STATE.grd;
@@ -18,12 +17,10 @@ SimState& SIM = STATE.sim;
 CurrentWeights& WGT = STATE.wgt;
 double (&WORK)[WORKSIZE] = STATE.work;
 Vec1<int, NSECTIONS>& IPTR = STATE.iptr;
-BreakdownRecord& BREAKDOWN = STATE.breakdown;
 
 void RunState::reset() {
     run = RunRecord{};
     par = Params{};
-    scan = ScanState{};
     lim = NumericLimits{};
     scl = Scales{};
     grd = Grid{};
@@ -31,6 +28,5 @@ void RunState::reset() {
     wgt = CurrentWeights{};
     std::fill(std::begin(work), std::end(work), 0.0);
     iptr = Vec1<int, NSECTIONS>{};
-    breakdown = BreakdownRecord{};
     run_reset_hooks();
 }
