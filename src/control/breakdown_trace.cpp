@@ -48,7 +48,7 @@ constexpr double SLOPE_MARGIN = 2.0;            // load resistance over the trac
 constexpr double CHORD_FRACTION = 0.1;          // smallest load resistance, as a fraction of UD/ID
 constexpr double LARGEST_RISE = 0.5;            // largest predicted change of UD per step (V)
 constexpr int MAXPASSES = 30;                   // avalanche iterations of one step
-constexpr double SETTLED = 1e-4;                // relative change of ID that ends them
+constexpr double SETTLED = 3e-4;                // relative change of ID that ends them
 
 void (*traced_state_observer)() = nullptr;
 
@@ -179,6 +179,37 @@ int settle_avalanche_level() {
     return iterations;
 }
 
+// The value of a state slot at fraction S of the step from J to K beyond K:
+// the potential and the generation rate (not below 0) linearly, the carrier
+// densities geometrically (their quasi-Fermi potentials linearly), K's where
+// those are not both positive.
+double extrapolated(int entry, double j, double k, double s) {
+    if (entry == SPSI) return k + s * (k - j);
+    if (entry == SGEN) return std::max(0.0, k + s * (k - j));
+    if (j > 0.0 && k > 0.0) return k * std::pow(k / j, s);
+    return k;
+}
+
+// Replaces the potential, densities and generation rate of the present slot
+// file, the last traced state K (on the grid of J), by their extrapolation in
+// ln ID towards the current TARGET, at most by the step from J to K, so that
+// the step starts near its steady state. Every other slot stays K's; the
+// coupled iteration derives them anew.
+void predict_state(const SolutionSnapshot& j, const SolutionSnapshot& k, const std::vector<Traced>& t,
+                   double target) {
+    const std::size_t n = t.size();
+    const double s = std::min(1.0, std::log(target / t[n - 1].I) / std::log(t[n - 1].I / t[n - 2].I));
+    for (std::size_t e = 0; e < k.slots.size() && e < j.slots.size(); ++e) {
+        const auto& [entry, rk] = k.slots[e];
+        const auto& [entry_j, rj] = j.slots[e];
+        if (entry != entry_j) continue;
+        if (entry != SPSI && entry != SCN && entry != SCP && entry != SGEN) continue;
+        std::vector<double> record(rk.size());
+        for (std::size_t n = 0; n < rk.size(); ++n) record[n] = extrapolated(entry, rj[n], rk[n], s);
+        SLTPUT(Arr1<const double>(record.data(), GRD.NXNY), KSLOT(entry), static_cast<short>(GRD.NXNY));
+    }
+}
+
 // One step of the trace to drain current TARGET from the present state, on the
 // load line through the predicted drain voltage; true when it converged to a
 // larger current than the last traced one.
@@ -239,10 +270,11 @@ bool follow_characteristic(int curve, double RD_deck, std::vector<TracedState>& 
                            TracedState& failed) {
     const double imax = BREAKDOWN.IMAX / std::abs(SCL.I0);
     std::vector<Traced> traced{{internal_drain(), drain_current()}};
-    SolutionSnapshot kept = take_snapshot();
+    SolutionSnapshot kept = take_snapshot(), previous;  // the last two traced states
     double h = FIRST_STEP;
     while (traced.back().I > 0.0 && traced.back().I < REACHED * imax) {
         const double target = std::min(traced.back().I * std::exp(h), imax);
+        if (previous.present) predict_state(previous, kept, traced, target);
         const bool converged = trace_step(traced, target, RD_deck);
         const StopCode failure = SIM.IERR != StopCode::None ? SIM.IERR : StopCode::CycleLimit;
         TracedState row = traced_row(curve, static_cast<int>(rows.size()), SIM.ITER);
@@ -251,12 +283,13 @@ bool follow_characteristic(int curve, double RD_deck, std::vector<TracedState>& 
             rows.push_back(row);
             if (traced_state_observer) traced_state_observer();
             traced.push_back({internal_drain(), drain_current()});
+            previous = std::move(kept);
             kept = take_snapshot();
             h = std::min(1.5 * h, LARGEST_STEP);
             continue;
         }
         restore_snapshot(kept);
-        h /= 2.0;
+        h = std::min(h, std::log(target / traced.back().I)) / 2.0;  // a smaller target also at IMAX
         if (h < STEP_FLOOR) {
             failed = row;
             failed.status = stop_number(failure);
