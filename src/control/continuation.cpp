@@ -42,8 +42,8 @@ auto run_scalars() { return std::tie(SIM.CURD, SIM.CURB, SIM.corrections); }
 // array of the coupled iteration.
 void copy_record(int FROM, int& TO, int N) {
     Arr1<double> buffer = iteration_sections().W2;
-    SLTGET(buffer, FROM, static_cast<short>(N));
-    SLTPUT(buffer, TO, static_cast<short>(N));
+    SLTGET(buffer, FROM, N);
+    SLTPUT(buffer, TO, N);
 }
 
 // Drain current of the present solution, in units of I0.

@@ -2,7 +2,7 @@
 // reached one, which a stopped point may be continued from.
 #pragma once
 
-#include <array>
+#include <vector>
 
 #include "core/grid_record.h"
 #include "core/sim_state.h"
@@ -20,7 +20,8 @@ struct Voltages {
 struct ConvergedPoint {
     bool present = false;
     Grid grid;
-    std::array<double, MAXNODES> psi{}, cn{}, cp{}, don{}, acc{};
+    // On the heap: the largest grid's arrays would not fit a stack frame.
+    std::vector<double> psi = std::vector<double>(MAXNODES), cn = psi, cp = psi, don = psi, acc = psi;
     Voltages voltages;
     SimState sim;
 };

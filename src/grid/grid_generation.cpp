@@ -250,7 +250,7 @@ void subdivide_lines(Vec1<double, MAXLINES>& X, Vec1<double, MAXLINES>& H, short
 
 const Subdivision& grid_subdivision() { return subdivision; }
 
-short grid_line_capacity() { return static_cast<short>(std::min(UNREFINED_LINES * RUN.refine, MAXLINES)); }
+short grid_line_capacity() { return static_cast<short>((UNREFINED_LINES - 1) * RUN.refine + 1); }
 
 void GRID() {
     const double hmin = SCL.RG * MIN_SPACING_CM / SCL.L0;

@@ -11,8 +11,8 @@ double grid_source_extent();
 // the drain contact starts at x = L + b.
 double grid_drain_extent();
 
-// Lines per direction that the grid of this run may hold: 66 times the
-// factor of --refine, at most MAXLINES.
+// Lines per direction that the grid of this run may hold: the 66 lines of the
+// unrefined grid with every interval cut into the factor K of --refine.
 short grid_line_capacity();
 
 // Parts of each interval of the adapted grid in the lines of the grid, per

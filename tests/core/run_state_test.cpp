@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -32,7 +33,9 @@ struct Piece {
 TEST(RunState, ResetLeavesNothingOfTheRunBefore) {
     const support::GlobalsGuard guard;
     std::ostringstream listing;
-    const RunState pristine_records{};  // the initial values, taken apart from the instance
+    // The initial values, taken apart from the instance (on the heap: the work area is large).
+    const auto pristine = std::make_unique<const RunState>();
+    const RunState& pristine_records = *pristine;
     const Piece pieces[] = {
         {"run record", [] { RUN.title = "OLD TITLE"; RUN.syntax_errors = 3; },
          [&] { return RUN.title == pristine_records.run.title && RUN.syntax_errors == 0; }},
