@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "control/coupled_iteration.h"
 #include "control/model_levels.h"
@@ -219,6 +220,8 @@ void continue_avalanche_level() {
 void save_converged_point() {
     last.present = true;
     last.grid = GRD;
+    last.psi.resize(GRD.NXNY);
+    for (std::vector<double>* a : {&last.cn, &last.cp, &last.don, &last.acc}) a->resize(GRD.NPSI);
     load_solution(last_solution());
     last.voltages = present_voltages();
     last.sim = SIM;

@@ -7,9 +7,6 @@
 #include "core/grid_record.h"
 #include "core/sim_state.h"
 
-// Nodes of the largest grid.
-constexpr int MAXNODES = MAXLINES * MAXLINES;
-
 // Drain, gate and bulk voltage (scaled) with the effective gate voltage.
 struct Voltages {
     double UD = 0.0, UG = 0.0, UB = 0.0, UGEFF = 0.0;
@@ -20,8 +17,9 @@ struct Voltages {
 struct ConvergedPoint {
     bool present = false;
     Grid grid;
-    // On the heap: the largest grid's arrays would not fit a stack frame.
-    std::vector<double> psi = std::vector<double>(MAXNODES), cn = psi, cp = psi, don = psi, acc = psi;
+    // On the heap, sized when a point is saved: the largest grid's arrays
+    // would not fit a stack frame.
+    std::vector<double> psi, cn, cp, don, acc;
     Voltages voltages;
     SimState sim;
 };

@@ -26,7 +26,7 @@ struct RunState {
     Grid grd;
     SimState sim;
     CurrentWeights wgt;
-    double work[WORKSIZE]{};
+    double work[WORKSIZE];        // zero in the one instance (static storage) and in a value-initialised one
     Vec1<int, NSECTIONS> iptr;
     BreakdownRecord breakdown;    // the breakdown traces (--breakdown)
 

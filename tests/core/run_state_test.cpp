@@ -64,8 +64,8 @@ TEST(RunState, ResetLeavesNothingOfTheRunBefore) {
         {"threshold search", [] { threshold_steps() = {0.5, 0.1, 7}; },
          [] { return threshold_steps().NSTEP == 0 && threshold_steps().UGPREV == 0.0; }},
         {"last converged point",
-         [] { last_converged_point().present = true; last_converged_point().psi[0] = 1.0; },
-         [] { return !last_converged_point().present && last_converged_point().psi[0] == 0.0; }},
+         [] { last_converged_point().present = true; last_converged_point().psi.assign(1, 1.0); },
+         [] { return !last_converged_point().present && last_converged_point().psi.empty(); }},
     };
     for (const Piece& p : pieces) p.use();
     SLTOPN(16);
