@@ -10,6 +10,8 @@
 // terminal voltage rises, while R exceeds the negative differential resistance
 // of the snapback (R is twice the traced slope there), so the current climbs
 // past the turning point where voltage control has no steady state nearby.
+// Every traced state, the start included, is a steady state of the avalanche
+// level without carrier temperatures, also for a MODEL=HOT deck.
 #include "control/breakdown_trace.h"
 
 #include <algorithm>
@@ -18,17 +20,24 @@
 #include <string>
 #include <vector>
 
+#include "control/breakdown_record.h"
 #include "control/coupled_iteration.h"
-#include "control/model_levels.h"
-#include "core/breakdown_record.h"
 #include "core/grid_record.h"
 #include "core/params.h"
+#include "core/reset_hooks.h"
 #include "core/run_record.h"
 #include "core/scales.h"
 #include "core/sim_state.h"
 #include "core/work_area.h"
 #include "io/channels.h"
 #include "io/slot_file.h"
+#include "poisson/boundary_values.h"
+
+namespace {
+BreakdownRecord breakdown;
+const bool reset_registered = register_reset_hook([] { breakdown = BreakdownRecord{}; });
+}  // namespace
+BreakdownRecord& BREAKDOWN = breakdown;
 
 namespace {
 
@@ -40,7 +49,10 @@ constexpr double SLOPE_MARGIN = 2.0;            // load resistance over the trac
 constexpr double CHORD_FRACTION = 0.1;          // smallest load resistance, as a fraction of UD/ID
 constexpr double LARGEST_RISE = 0.5;            // largest predicted change of UD per step (V)
 constexpr int MAXPASSES = 30;                   // avalanche iterations of one step
-constexpr double SETTLED = 1e-3;                // relative change of ID that ends them
+constexpr double SETTLED = 1e-4;                // relative change of ID that ends them
+
+void (*traced_state_observer)() = nullptr;
+const bool reset_registered = register_reset_hook([] { traced_state_observer = nullptr; });
 
 // The drain sweep of the present bias point, from 1.
 int present_curve() { return RUN.bias_points / std::max<int>(1, PAR.ST.ND.v) + 1; }
@@ -142,21 +154,13 @@ double load_resistance(const std::vector<Traced>& t) {
     return R;
 }
 
-// One step of the trace to drain current TARGET from the present state:
-// avalanche-level iterations, each ending with a new generation rate, until
-// the drain current settles; true when it converged to a larger current than
-// the last traced one.
-bool trace_step(const std::vector<Traced>& t, double target, double RD_deck) {
-    const double u = predicted_voltage(t, target);
-    const double Rt = RD_deck + load_resistance(t);
-    PAR.OP.RD.v = Rt;
-    PAR.BI.UD.v = u + target * Rt;
-    SIM.corrections.DVD = SIM.corrections.DVD0 = -target * Rt;
-    set_boundary_values();
+// Avalanche-level iterations from the present state, each ending with a new
+// generation rate, until the drain current settles; the coupled iterations
+// they took, and SIM.IERR set when they failed.
+int settle_avalanche_level() {
     SIM.IERR = StopCode::None;
     SIM.LEVEL = ModelLevel::Avalanche;
     SIM.GSCALE = 1.0;
-    SIM.RAMPID = target;  // a current beyond twice the asked one fails the step
     int iterations = 0;
     for (int pass = 0; pass < MAXPASSES; ++pass) {
         const double before = drain_current();
@@ -167,19 +171,46 @@ bool trace_step(const std::vector<Traced>& t, double target, double RD_deck) {
         if (std::abs(drain_current() - before) <= SETTLED * std::abs(drain_current())) break;
     }
     SIM.ITER = static_cast<short>(std::min(iterations, 32767));
+    return iterations;
+}
+
+// One step of the trace to drain current TARGET from the present state, on the
+// load line through the predicted drain voltage; true when it converged to a
+// larger current than the last traced one.
+bool trace_step(const std::vector<Traced>& t, double target, double RD_deck) {
+    const double u = predicted_voltage(t, target);
+    const double Rt = RD_deck + load_resistance(t);
+    PAR.OP.RD.v = Rt;
+    PAR.BI.UD.v = u + target * Rt;
+    SIM.corrections.DVD = SIM.corrections.DVD0 = -target * Rt;
+    set_boundary_values();
+    SIM.RAMPID = target;  // a current beyond twice the asked one fails the step
+    settle_avalanche_level();
     SIM.RAMPID = 0.0;
     return SIM.IERR == StopCode::None && drain_current() > t.back().I;
 }
 
-// The largest drain voltage of the traced rows of a curve (the most negative
-// one of a p-channel device), interpolated by a parabola in ln |ID| through it
-// and its neighbours; nothing at either end.
+// The start of a trace: the kept solution solved again at its own voltages at
+// the avalanche level, without carrier temperatures (those of a MODEL=HOT
+// start are dropped), until its drain current settles as a step's does. The
+// coupled iterations it took; SIM.IERR set when it failed.
+int avalanche_start(const SolutionSnapshot& start) {
+    restore_snapshot(start, false);
+    set_boundary_values();
+    return settle_avalanche_level();
+}
+
+// The turning point of the traced rows of a curve: the first maximum of the
+// drain voltage (minimum for a p-channel device), where it starts to fall,
+// interpolated by a parabola in ln |ID| through it and its neighbours; none
+// when the voltage falls from the start or still rises at the end. A rise at
+// high currents after the snapback is not a second one.
 void find_turning_point(const std::vector<TracedState>& rows, CurveBreakdown& c) {
     const double sign = PAR.DE.C.v < 0 ? -1.0 : 1.0;
-    std::size_t m = 0;
-    for (std::size_t k = 1; k < rows.size(); ++k)
-        if (sign * rows[k].UD > sign * rows[m].UD) m = k;
+    if (rows.empty()) return;
     c.ID_last = rows.back().ID;
+    std::size_t m = 0;  // the first traced state after which the voltage falls
+    while (m + 1 < rows.size() && sign * rows[m + 1].UD >= sign * rows[m].UD) ++m;
     if (m == 0 || m + 1 >= rows.size()) return;
     const double x0 = std::log(std::abs(rows[m - 1].ID)), x1 = std::log(std::abs(rows[m].ID)),
                  x2 = std::log(std::abs(rows[m + 1].ID));
@@ -196,24 +227,15 @@ void find_turning_point(const std::vector<TracedState>& rows, CurveBreakdown& c)
     c.ID = std::copysign(std::exp(x), rows[m].ID);
 }
 
-// Traces the present sweep from the kept start up to IMAX and records it.
-void trace_sweep(int curve) {
-    const double RD_deck = PAR.OP.RD.v;
+// Follows the characteristic from the traced start ROWS[0] up to IMAX, adding
+// a row per converged step; true, with the failed step in FAILED, when a step
+// failed at the step floor.
+bool follow_characteristic(int curve, double RD_deck, std::vector<TracedState>& rows,
+                           TracedState& failed) {
     const double imax = BREAKDOWN.IMAX / std::abs(SCL.I0);
-    restore_snapshot(BREAKDOWN.start, false);
-    CurveBreakdown c;
-    c.curve = curve;
-    const double u = PAR.DE.C.v * SCL.UT;
-    c.UG = u * (PAR.BI.UG.v + PAR.BI.US.v);
-    c.UB = u * (PAR.BI.UB.v + PAR.BI.US.v);
-    write_records(CH_REFERENCE, "(/11X,'BREAKDOWN TRACE OF THE DRAIN CURRENT TO',1PE10.3,' A')",
-                  {BREAKDOWN.IMAX});
-    std::vector<TracedState> rows{traced_row(curve, 0, SIM.POINTIT)};
-    write_trace_line(rows.back(), true);
     std::vector<Traced> traced{{internal_drain(), drain_current()}};
     SolutionSnapshot kept = take_snapshot();
     double h = FIRST_STEP;
-    TracedState failed;  // the last failed step, when it ends the trace
     while (traced.back().I > 0.0 && traced.back().I < REACHED * imax) {
         const double target = std::min(traced.back().I * std::exp(h), imax);
         const bool converged = trace_step(traced, target, RD_deck);
@@ -222,6 +244,7 @@ void trace_sweep(int curve) {
         write_trace_line(row, converged);
         if (converged) {
             rows.push_back(row);
+            if (traced_state_observer) traced_state_observer();
             traced.push_back({internal_drain(), drain_current()});
             kept = take_snapshot();
             h = std::min(1.5 * h, LARGEST_STEP);
@@ -230,11 +253,37 @@ void trace_sweep(int curve) {
         restore_snapshot(kept);
         h /= 2.0;
         if (h < STEP_FLOOR) {
-            c.stopped = true;
             failed = row;
             failed.status = stop_number(failure);
-            break;
+            return true;
         }
+    }
+    return false;
+}
+
+// Traces the present sweep from the kept start up to IMAX and records it.
+void trace_sweep(int curve) {
+    const double RD_deck = PAR.OP.RD.v;
+    CurveBreakdown c;
+    c.curve = curve;
+    const double u = PAR.DE.C.v * SCL.UT;
+    c.UG = u * (PAR.BI.UG.v + PAR.BI.US.v);
+    c.UB = u * (PAR.BI.UB.v + PAR.BI.US.v);
+    write_records(CH_REFERENCE, "(/11X,'BREAKDOWN TRACE OF THE DRAIN CURRENT TO',1PE10.3,' A')",
+                  {BREAKDOWN.IMAX});
+    const int start_iterations = avalanche_start(BREAKDOWN.start);
+    const bool started = SIM.IERR == StopCode::None;
+    TracedState failed = traced_row(curve, 0, start_iterations);  // the step that ends the trace
+    failed.status = stop_number(SIM.IERR);
+    write_trace_line(failed, started);
+    std::vector<TracedState> rows;
+    if (started) {
+        rows.push_back(failed);
+        if (traced_state_observer) traced_state_observer();
+        c.stopped = follow_characteristic(curve, RD_deck, rows, failed);
+    } else {
+        c.stopped = true;
+        c.ID_last = failed.ID;
     }
     PAR.OP.RD.v = RD_deck;
     find_turning_point(rows, c);
@@ -265,6 +314,8 @@ std::string formatted(const char* format, double a, double b = 0.0) {
 
 }  // namespace
 
+void set_traced_state_observer(void (*observer)()) { traced_state_observer = observer; }
+
 void refuse_breakdown_without_avalanche() {
     if (BREAKDOWN.IMAX > 0.0 && !has_avalanche(requested_level()))
         throw BreakdownRefused(
@@ -278,8 +329,10 @@ void keep_breakdown_start() {
 void trace_breakdown_after_point() {
     BREAKDOWN.point_message.clear();
     if (!has_avalanche(SIM.LEVEL) || !continuable_stop(SIM.IERR)) return;
-    BREAKDOWN.avalanche_stops = true;
-    if (BREAKDOWN.IMAX <= 0.0) return;
+    if (BREAKDOWN.IMAX <= 0.0) {
+        RUN.traceable = true;
+        return;
+    }
     const int curve = present_curve();
     const bool startable = BREAKDOWN.start.present && BREAKDOWN.start.curve == curve;
     if (!curve_record(curve) && startable) {

@@ -32,3 +32,7 @@ void report_breakdowns(std::ostream& out);
 
 // A trace of the run ended at the step floor before reaching IMAX.
 bool breakdown_trace_stopped();
+
+// Installs a function called with every traced state in the slot file, the
+// start and each converged step, until the next reset of the records (for tests).
+void set_traced_state_observer(void (*observer)());

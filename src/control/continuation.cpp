@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "control/coupled_iteration.h"
-#include "control/model_levels.h"
 #include "core/grid_record.h"
 #include "core/params.h"
 #include "core/reset_hooks.h"
@@ -19,6 +18,7 @@
 #include "io/channels.h"
 #include "io/slot_file.h"
 #include "io/solution_slots.h"
+#include "poisson/boundary_values.h"
 
 namespace {
 

@@ -21,7 +21,6 @@
 #include "io/channels.h"
 #include "io/clock.h"
 #include "io/slot_file.h"
-#include "io/solution_slots.h"
 #include "physics/analytic_doping.h"
 #include "physics/junctions.h"
 #include "poisson/boundary_values.h"
@@ -123,14 +122,6 @@ bool prepare_adapted_grid() {
 
 void write_progress_line(std::string_view TEXT) {
     write_records(CH_REFERENCE, "(/1X,F9.3,1X,A)", {run_elapsed_seconds(), TEXT});
-}
-
-void set_boundary_values() {
-    StateSections sections = state_sections();
-    Solution& s = sections.state;
-    load_solution(s);
-    CCNET(sections.net_doping, s.donors, s.acceptors);
-    BNDVAL(s.psi, s.cn, s.cp, sections.net_doping, false);
 }
 
 void write_grid_summary() {

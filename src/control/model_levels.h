@@ -26,8 +26,3 @@ void write_grid_summary();
 // Donor and acceptor concentrations of the current grid into sections 2 and 3,
 // with the doping work vectors in section 1 and the work arrays from section 4 on.
 void compute_grid_doping();
-
-// Boundary values of the present voltages (for the next threshold step, or a
-// raised contact voltage) on the solution of the slot file: its potential,
-// carrier densities and net doping are loaded into sections 1 to 4.
-void set_boundary_values();

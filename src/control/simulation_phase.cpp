@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <string>
 
+#include "control/breakdown_record.h"
 #include "control/breakdown_trace.h"
 #include "control/capacitance.h"
 #include "control/continuation.h"
 #include "control/grid_weights.h"
 #include "control/model_levels.h"
-#include "core/breakdown_record.h"
 #include "core/grid_record.h"
 #include "core/params.h"
 #include "core/reset_hooks.h"

@@ -46,5 +46,6 @@ struct RunRecord {
     bool source_drain_touch = false;  // no substrate-type doping at the surface between source and drain
     bool doping_grid_unsettled = false;  // the grid adaption to the doping stopped at its pass limit
     bool continuable = false;  // a point stopped where a continuation may solve it
+    bool traceable = false;    // without --breakdown, a point stayed stopped at the avalanche level
 };
 extern RunRecord& RUN;

@@ -9,7 +9,6 @@ RunState STATE;
 
 RunRecord& RUN = STATE.run;
 Params& PAR = STATE.par;
-ScanState& SCAN = STATE.scan;
 NumericLimits& LIM = STATE.lim;
 Scales& SCL = STATE.scl;
 Grid& GRD = STATE.grd;
@@ -17,12 +16,10 @@ SimState& SIM = STATE.sim;
 CurrentWeights& WGT = STATE.wgt;
 double (&WORK)[WORKSIZE] = STATE.work;
 Vec1<int, NSECTIONS>& IPTR = STATE.iptr;
-BreakdownRecord& BREAKDOWN = STATE.breakdown;
 
 void RunState::reset() {
     run = RunRecord{};
     par = Params{};
-    scan = ScanState{};
     lim = NumericLimits{};
     scl = Scales{};
     grd = Grid{};
@@ -30,6 +27,5 @@ void RunState::reset() {
     wgt = CurrentWeights{};
     std::memset(work, 0, sizeof work);  // all bits zero is 0.0; the large area is cleared at once
     iptr = Vec1<int, NSECTIONS>{};
-    breakdown = BreakdownRecord{};
     run_reset_hooks();
 }

@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "control/breakdown_record.h"
 #include "control/simulation_phase.h"
-#include "core/breakdown_record.h"
 #include "core/params.h"
 #include "core/reset_hooks.h"
 #include "core/run_record.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/breakdown_record.h"
+#include "control/breakdown_record.h"
 
 // The table as text: the header line
 // curve,step,US_V,UG_V,UB_V,UD_V,ID_A,IS_A,IB_A,iterations,status and a row per state.

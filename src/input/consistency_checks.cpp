@@ -11,8 +11,8 @@
 #include "core/params.h"
 #include "core/run_record.h"
 #include "core/sp.h"
-#include "input/deck_reader.h"
 #include "input/scanner.h"
+#include "input/statement_lines.h"
 #include "io/channels.h"
 #include "io/run_outcome.h"
 

@@ -7,10 +7,11 @@
 
 #include "core/params.h"
 #include "core/run_record.h"
-#include "core/scan_state.h"
 #include "input/consistency_checks.h"
 #include "input/operating_statements.h"
+#include "input/scan_state.h"
 #include "input/scanner.h"
+#include "input/statement_lines.h"
 #include "input/structure_statements.h"
 #include "io/channels.h"
 #include "io/clock.h"
@@ -19,15 +20,6 @@
 #include "io/run_outcome.h"
 
 namespace {
-
-// Two-letter codes of the statements, in the order of their numbers 1-11.
-constexpr std::string_view STATEMENTS = "BI DE EN IM IN MO OP OU PR RE ST";
-
-// Statement number of a two-letter code, 0 if it is none.
-int statement_number(std::string_view code) {
-    const std::size_t p = STATEMENTS.find(code);
-    return p == std::string_view::npos ? 0 : static_cast<int>(p + 1 + 2) / 3;
-}
 
 // Calls the handler of statement `number`: 1 a new statement line is current, 2 the deck has ended.
 short run_handler(int number) {
@@ -72,8 +64,10 @@ short handle_line() {
             const char code[2] = {static_cast<char>(column(i)), static_cast<char>(column(i + 1))};
             SCAN.pos = j;
             const int number = statement_number(std::string_view(code, 2));
-            if (number != 0 && SCAN.statement_line[number] == 0) SCAN.statement_line[number] = RUN.deck_line;
-            if (number != 0) return run_handler(number);
+            if (number != 0) {
+                note_statement_line(number);
+                return run_handler(number);
+            }
             ERRMSG(i, 'S');
             hint_statement_case(i, j);
         }
@@ -116,11 +110,6 @@ void complete_profile_code() {
 }
 
 }  // namespace
-
-int statement_line(const char* word) {
-    const int number = statement_number(std::string_view(word, 2));
-    return number != 0 && SCAN.statement_line[number] != 0 ? SCAN.statement_line[number] : RUN.deck_line;
-}
 
 // Reads, echoes and checks the whole deck; returns only when it is accepted,
 // otherwise ends the run with the input-error summary.

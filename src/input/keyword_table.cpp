@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/scan_state.h"
+#include "input/scan_state.h"
 #include "input/scanner.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "core/params.h"
-#include "core/scan_state.h"
 #include "core/sp.h"
 #include "input/keyword_table.h"
+#include "input/scan_state.h"
 #include "input/scanner.h"
 
 namespace {

@@ -7,12 +7,21 @@
 #include <cstdio>
 #include <string>
 
+#include "core/reset_hooks.h"
 #include "core/run_record.h"
-#include "core/scan_state.h"
 #include "core/sp.h"
+#include "input/scan_state.h"
 #include "io/channels.h"
 #include "io/fatal_stop.h"
 #include "io/run_outcome.h"
+
+// The scan state of the deck, owned here and returned to its initial value by
+// the one reset.
+namespace {
+ScanState scan_state;
+const bool reset_registered = register_reset_hook([] { scan_state = ScanState{}; });
+}  // namespace
+ScanState& SCAN = scan_state;
 
 namespace {
 

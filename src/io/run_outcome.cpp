@@ -4,7 +4,6 @@
 #include <iostream>
 #include <utility>
 
-#include "core/breakdown_record.h"
 #include "core/run_record.h"
 
 namespace {
@@ -71,7 +70,7 @@ std::string stopped_count_line(const std::string& listing) {
     std::string line = std::to_string(RUN.stopped.size()) + " of " +
                        std::to_string(RUN.bias_points) + " bias points stopped; see " + listing;
     if (RUN.continuable && !RUN.ramp) line += "; --ramp may solve them by continuation";
-    if (BREAKDOWN.avalanche_stops && BREAKDOWN.IMAX == 0.0)
+    if (RUN.traceable)
         line += RUN.ramp ? "; --breakdown IMAX may trace the drain characteristic beyond them"
                          : ", --breakdown IMAX trace the drain characteristic beyond them";
     return line;

@@ -10,7 +10,9 @@
 #include "core/params.h"
 #include "core/scales.h"
 #include "core/sim_state.h"
+#include "core/work_area.h"
 #include "io/slot_file.h"
+#include "io/solution_slots.h"
 
 namespace {
 
@@ -133,4 +135,12 @@ void INITC(Arr1<double> PSIS, Arr1<double> CN, Arr1<double> CP, Arr1<double> CNE
     for (int k = GRD.NX + 1; k <= last; ++k) treat(k);
     if (neutral_cn) slot_store(SCN, on_silicon(CN));
     if (equilibrium_cp) slot_store(SCP, on_silicon(CP));
+}
+
+void set_boundary_values() {
+    StateSections sections = state_sections();
+    Solution& s = sections.state;
+    load_solution(s);
+    CCNET(sections.net_doping, s.donors, s.acceptors);
+    BNDVAL(s.psi, s.cn, s.cp, sections.net_doping, false);
 }

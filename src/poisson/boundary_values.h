@@ -18,3 +18,9 @@ void BNDVAL(Arr1<double> PSI, Arr1<double> CN, Arr1<double> CP, Arr1<double> CNE
 // the interface row on (element NPOX + 1). MODE odd: CN from charge neutrality,
 // stored in SCN; MODE >= 2: CP in equilibrium with the potential, stored in SCP.
 void INITC(Arr1<double> PSIS, Arr1<double> CN, Arr1<double> CP, Arr1<double> CNET, short MODE);
+
+// Boundary values of the present voltages (for the next threshold step, or a
+// raised contact voltage) on the solution of the slot file: its potential,
+// carrier densities and net doping are loaded into the sections of
+// state_sections().
+void set_boundary_values();

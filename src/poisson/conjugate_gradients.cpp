@@ -10,7 +10,7 @@
 
 #include "core/sp.h"
 #include "core/vector_norms.h"
-#include "poisson/linear_solvers.h"
+#include "poisson/tridiagonal_factors.h"
 
 namespace {
 

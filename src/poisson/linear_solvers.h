@@ -1,4 +1,5 @@
-// Line solvers of the Poisson systems: tridiagonal factors and the block iteration.
+// The solver of the Poisson Newton systems: the odd/even reordering around the
+// line conjugate-gradient iteration.
 #pragma once
 
 #include "core/arrays.h"
@@ -20,14 +21,3 @@ void SOLVSY(Arr1<double> DIAG, Arr1<double> CX, Arr1<double> CY, Arr1<double> RH
 void SWAPB(Arr1<double> A, Arr1<double> B, int NX, int NY);
 // Inverse of SWAPB: copies B (odd rows first) back into A in natural order.
 void SWAPBI(Arr1<double> A, Arr1<double> B, int NX, int NY);
-
-// Twisted factorisation of the symmetric tridiagonal matrix with diagonal
-// D(1..N) and off-diagonal E(1..N-1), eliminating from both ends towards the
-// middle: D is only read, E is scaled into the multipliers, F(1..N) receives
-// the reciprocal pivots. No pivoting: the matrix must be definite.
-void TRIFAC(Arr1<double> D, Arr1<double> E, Arr1<double> F, int N);
-// Solves with the factors of TRIFAC; Z: right-hand side in, solution out.
-void TRISOL(Arr1<double> E, Arr1<double> Z, Arr1<double> F, int N);
-// One bidiagonal sweep over N entries: DIR = 1 runs Z(i) -= E(i-1)*Z(i-1)
-// upwards from i = 2, DIR = -1 runs Z(i) -= E(i)*Z(i+1) downwards from N - 1.
-void BIDIA(Arr1<double> E, Arr1<double> Z, int DIR, int N);

@@ -20,8 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "control/breakdown_record.h"
 #include "control/breakdown_trace.h"
-#include "core/breakdown_record.h"
 #include "core/grid_record.h"
 #include "core/run_record.h"
 #include "exports/ac_table.h"

@@ -139,10 +139,10 @@ int neighbour(int m, int o) {
 // Colour (i + 2 r) mod 5 of a point: the five points of a neighbourhood have
 // five different colours, so a colour's points affect disjoint sets of mobilities.
 int colour(int m) { return (column_of(m) + 2 * row_of(m)) % 5; }
-// Offset under which point m sees the neighbour of colour c: the colour
-// differences of right (+1), below (+2), above (-2) and left (-1) are the
-// offsets 1, 2, 3, 4 of neighbour().
-int offset_of_colour(int m, int c) { return ((c - colour(m)) % 5 + 5) % 5; }
+// Offset under which a point of colour k sees the neighbour of colour c: the
+// colour differences of right (+1), below (+2), above (-2) and left (-1) are
+// the offsets 1, 2, 3, 4 of neighbour().
+int offset_of_colour(int k, int c) { return ((c - k) % 5 + 5) % 5; }
 
 // The program's mobility model at the given potential and densities, with
 // the carrier temperatures held (level 5 does not update them here).
@@ -182,12 +182,14 @@ void mobility_slopes(const DevicePoint& d, MobilitySlopes (&s)[2]) {
         x.c.assign(static_cast<std::size_t>(NPC), {});
     }
     const int ncar = d.holes_move ? 2 : 1;
+    std::vector<int> colours(static_cast<std::size_t>(NPC));
+    for (int m = 1; m <= NPC; ++m) colours[static_cast<std::size_t>(m - 1)] = colour(m);
     for (int var = 0; var <= ncar; ++var) {  // 0 potential, 1 channel carriers, 2 other carriers
         for (int c = 0; c < 5; ++c) {
             Vec psi[2] = {d.psi, d.psi}, n[2] = {d.n, d.n}, p[2] = {d.p, d.p};
             Vec step(static_cast<std::size_t>(NPC), 0.0);
             for (int m = 1; m <= NPC; ++m) {
-                if (colour(m) != c) continue;
+                if (colours[static_cast<std::size_t>(m - 1)] != c) continue;
                 const std::size_t q = static_cast<std::size_t>(m - 1);
                 for (int side = 0; side < 2; ++side) {
                     const double sgn = side == 0 ? -1.0 : 1.0;
@@ -209,7 +211,7 @@ void mobility_slopes(const DevicePoint& d, MobilitySlopes (&s)[2]) {
                 if (var != 0 && var != car) continue;  // a mobility depends on its own carrier only
                 const Vec& base = car == 1 ? d.mun : d.mup;
                 for (int m = 1; m <= NPC; ++m) {
-                    const int o = offset_of_colour(m, c);
+                    const int o = offset_of_colour(colours[static_cast<std::size_t>(m - 1)], c);
                     const int q = neighbour(m, o);
                     if (q == 0) continue;
                     const std::size_t k = static_cast<std::size_t>(m - 1);
@@ -424,6 +426,13 @@ void continuity_rows(const DevicePoint& d, int c, const MobilitySlopes* slopes, 
         const int ka = ma + NPOX, kb = mb + NPOX;
         const LinkFlux f = link_flux(G, d.psi[static_cast<std::size_t>(ka - 1)], d.psi[static_cast<std::size_t>(kb - 1)],
                                      C[qa], C[qb], mu[qa], mu[qb], sigma, hot, hot ? T[qa] : 1.0, hot ? T[qb] : 1.0);
+        // The neighbourhoods of both ends, whose unknowns their mobilities follow.
+        int around[2][5] = {};
+        if (slopes)
+            for (int o = 0; o < 5; ++o) {
+                around[0][o] = neighbour(ma, o);
+                around[1][o] = neighbour(mb, o);
+            }
         // The flux with its gradient, scattered with factor s into the row (or functional) `row`.
         auto scatter = [&](auto&& put, double s) {
             put(col_psi(ka), s * f.d_psia);
@@ -436,7 +445,7 @@ void continuity_rows(const DevicePoint& d, int c, const MobilitySlopes* slopes, 
                 const double dmu = s * (end == 0 ? f.d_mua : f.d_mub);
                 const std::size_t qe = static_cast<std::size_t>(me - 1);
                 for (int o = 0; o < 5; ++o) {
-                    const int nb = neighbour(me, o);
+                    const int nb = around[end][o];
                     if (nb == 0) continue;
                     put(col_psi(nb + NPOX), dmu * slopes[c - 1].psi[qe][static_cast<std::size_t>(o)]);
                     put(col_c(c, nb), dmu * slopes[c - 1].c[qe][static_cast<std::size_t>(o)]);
@@ -601,6 +610,7 @@ LinearisedDevice linearise(DevicePoint& d) {
     lin.N = d.unknowns();
     const std::size_t N = static_cast<std::size_t>(lin.N);
     lin.M.assign(N, 0.0);
+    lin.J.reserve(16 * N);  // about 11 entries an unknown on the grids of the program
     for (int c = 0; c < NCONTACTS; ++c) {
         lin.b[static_cast<std::size_t>(c)].assign(N, 0.0);
         lin.current[static_cast<std::size_t>(c)].assign(N, 0.0);

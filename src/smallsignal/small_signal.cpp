@@ -25,6 +25,13 @@ SmallSignal::SmallSignal() : scale_(std::fabs(SCL.I0) / SCL.UT) {
     lu_ = std::make_unique<SparseLU>(lin_.N, lin_.J, lin_.M, std::move(size));
 }
 
+double SmallSignal::dot(const std::vector<double>& F, const std::vector<double>& x) {
+    double s = 0.0;
+    for (std::size_t k = 0; k < F.size(); ++k)
+        if (F[k] != 0.0) s += F[k] * x[k];
+    return s;
+}
+
 std::complex<double> SmallSignal::apply(const std::vector<double>& F, const std::vector<std::complex<double>>& x) {
     std::complex<double> s = 0.0;
     for (std::size_t k = 0; k < F.size(); ++k)
@@ -106,21 +113,36 @@ void through_resistances(T (&Y)[NCONTACTS][NCONTACTS], const std::array<double, 
 
 bool SmallSignal::low_frequency(ContactMatrix& G, ContactMatrix& DQ) {
     // x(w) = x0 + jw x1 + O(w^2) with J x0 = -b and J x1 = -M x0; the current
-    // is I(x) + jw Q(x), so Re Y = I(x0) and Im Y / w -> I(x1) + Q(x0).
-    Columns x0;
-    if (!respond(0.0, x0)) return false;
-    for (int j : {0, 2, 3}) {
-        const std::vector<std::complex<double>>& v = x0[static_cast<std::size_t>(j)];
-        std::vector<std::complex<double>> x1(v.size());
-        for (std::size_t k = 0; k < v.size(); ++k) x1[k] = -lin_.M[k] * v[k];
-        if (!lu_->solve(x1)) {
-            failure_ = lu_->failure();
-            return false;
+    // is I(x) + jw Q(x), so Re Y = I(x0) and Im Y / w -> I(x1) + Q(x0). One
+    // real factorisation, the three columns solved together twice.
+    if (!lu_->factor(0.0)) {
+        failure_ = lu_->failure();
+        return false;
+    }
+    constexpr int driven[3] = {0, 2, 3};
+    std::vector<std::vector<double>> x0(3), x1(3);
+    for (std::size_t c = 0; c < 3; ++c) {
+        x0[c] = lin_.b[static_cast<std::size_t>(driven[c])];
+        for (double& v : x0[c]) v = -v;
+    }
+    bool ok = lu_->solve(x0);
+    if (ok) {
+        for (std::size_t c = 0; c < 3; ++c) {
+            x1[c].resize(x0[c].size());
+            for (std::size_t k = 0; k < x0[c].size(); ++k) x1[c][k] = -lin_.M[k] * x0[c][k];
         }
-        for (int i : {0, 2, 3}) {
-            const std::size_t c = static_cast<std::size_t>(i);
-            G[i][j] = scale_ * apply(lin_.current[c], v).real();
-            DQ[i][j] = scale_ * (apply(lin_.current[c], x1) + apply(lin_.charge[c], v)).real();
+        ok = lu_->solve(x1);
+    }
+    if (!ok) {
+        failure_ = lu_->failure();
+        return false;
+    }
+    for (std::size_t c = 0; c < 3; ++c) {
+        const int j = driven[c];
+        for (int i : driven) {
+            const std::size_t r = static_cast<std::size_t>(i);
+            G[i][j] = scale_ * dot(lin_.current[r], x0[c]);
+            DQ[i][j] = scale_ * (dot(lin_.current[r], x1[c]) + dot(lin_.charge[r], x0[c]));
         }
     }
     complete_source(G);

@@ -130,7 +130,8 @@ bool SparseLU::factor(double omega) {
     for (int c = 0; c < n_; ++c)
         for (int q = colptr_[static_cast<std::size_t>(c)]; q < colptr_[static_cast<std::size_t>(c) + 1]; ++q) {
             const std::size_t e = static_cast<std::size_t>(q);
-            const double a = std::abs(std::complex<double>(jval_[e], omega * mval_[e])) * colscale_[static_cast<std::size_t>(c)];
+            const double modulus = complex_ ? std::abs(std::complex<double>(jval_[e], omega * mval_[e])) : std::fabs(jval_[e]);
+            const double a = modulus * colscale_[static_cast<std::size_t>(c)];
             double& r = rowscale_[static_cast<std::size_t>(rowind_[e])];
             r = std::max(r, a);
         }
@@ -173,12 +174,15 @@ bool SparseLU::factor_afresh() {
     return false;
 }
 
+bool SparseLU::factorised() {
+    if (kept().owner == id_) return true;
+    failure_ = "the sparse solve has no factorisation of its system";
+    return false;
+}
+
 bool SparseLU::solve(std::vector<std::complex<double>>& x) {
+    if (!factorised()) return false;
     KeptFactors& k = kept();
-    if (k.owner != id_) {
-        failure_ = "the sparse solve has no factorisation of its system";
-        return false;
-    }
     klu_numeric* numeric = k.numeric[complex_ ? 1 : 0];
     const std::size_t N = static_cast<std::size_t>(n_);
     std::vector<double> b(complex_ ? 2 * N : N);
@@ -205,6 +209,28 @@ bool SparseLU::solve(std::vector<std::complex<double>>& x) {
     const bool finite = std::all_of(x.begin(), x.end(), [](const std::complex<double>& v) {
         return std::isfinite(v.real()) && std::isfinite(v.imag());
     });
+    if (!ok || !finite) failure_ = "the sparse solve gave no finite solution";
+    return ok && finite;
+}
+
+bool SparseLU::solve(std::vector<std::vector<double>>& columns) {
+    if (!factorised()) return false;
+    if (complex_) {
+        failure_ = "the sparse solve of real right-hand sides has a complex factorisation";
+        return false;
+    }
+    KeptFactors& k = kept();
+    const std::size_t N = static_cast<std::size_t>(n_), nrhs = columns.size();
+    std::vector<double> b(N * nrhs);
+    for (std::size_t j = 0; j < nrhs; ++j)
+        for (std::size_t q = 0; q < N; ++q) b[j * N + q] = columns[j][q] * rowscale_[q];
+    const int ok = klu_solve(k.symbolic, k.numeric[0], n_, static_cast<int>(nrhs), b.data(), &k.common);
+    bool finite = true;
+    for (std::size_t j = 0; j < nrhs; ++j)
+        for (std::size_t q = 0; q < N; ++q) {
+            columns[j][q] = b[j * N + q] * colscale_[q];
+            finite = finite && std::isfinite(columns[j][q]);
+        }
     if (!ok || !finite) failure_ = "the sparse solve gave no finite solution";
     return ok && finite;
 }

@@ -31,6 +31,9 @@ public:
     // Solves the factorised system for the right-hand side X in place. False
     // when the solution is not finite.
     bool solve(std::vector<std::complex<double>>& x);
+    // Solves the factorised real system (w = 0) for the right-hand sides
+    // COLUMNS at once, in place. False when a solution is not finite.
+    bool solve(std::vector<std::vector<double>>& columns);
     const std::string& failure() const { return failure_; }
 
 private:
@@ -41,6 +44,8 @@ private:
     bool refactor();
     // Factorises the scaled values choosing the pivots afresh.
     bool factor_afresh();
+    // False, with the reason, when another system has been factorised since.
+    bool factorised();
     int n_;
     std::vector<int> colptr_, rowind_;
     std::vector<double> jval_, mval_;      // values of J and M in the pattern

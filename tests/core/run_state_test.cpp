@@ -9,9 +9,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "control/breakdown_record.h"
 #include "control/continuation.h"
 #include "core/reset_hooks.h"
 #include "core/run_state.h"
+#include "input/scan_state.h"
 #include "io/channels.h"
 #include "io/slot_file.h"
 #include "physics/doping_files.h"
@@ -63,6 +65,8 @@ TEST(RunState, ResetLeavesNothingOfTheRunBefore) {
          [] { return !ionisation_limits().set; }},
         {"threshold search", [] { threshold_steps() = {0.5, 0.1, 7}; },
          [] { return threshold_steps().NSTEP == 0 && threshold_steps().UGPREV == 0.0; }},
+        {"breakdown traces", [] { BREAKDOWN.IMAX = 1e-3; BREAKDOWN.states.resize(2); },
+         [] { return BREAKDOWN.IMAX == 0.0 && BREAKDOWN.states.empty(); }},
         {"last converged point",
          [] { last_converged_point().present = true; last_converged_point().psi.assign(1, 1.0); },
          [] { return !last_converged_point().present && last_converged_point().psi.empty(); }},

@@ -32,11 +32,12 @@ struct Device {
     const char* imax;      // A
     bool breaks_down;
     // The turning point of the characteristic (V, A), measured once with the
-    // Release build by load-line runs of the same deck with OP RD=250 and
-    // RD=500 PHYSCK=NO and --ramp, drain steps of 0.05 V: the largest of
-    // UD - ID * RD, interpolated by a parabola in ln ID through its
-    // neighbours (the two loads agree within 10 mV and 4 %); and the
-    // smallest snapback the 250 ohm load line shows up to IMAX (V).
+    // Release build by independent load-line runs of the same deck with OP
+    // RD=250 and RD=500 (RD=200, 250, 300 for the film) PHYSCK=NO and --ramp,
+    // drain steps of 0.05 V: the largest of UD - ID * RD, interpolated by a
+    // parabola in ln ID through its neighbours (the loads agree within 10 mV
+    // and 4 %); and less than the snapback the 250 ohm load line shows up to
+    // IMAX (V).
     double turn_ud, turn_id, snapback;
 };
 
@@ -61,12 +62,14 @@ const Device kDevices[] = {
     // Load lines: 250 ohm 5.9806 V at 5.019E-03 A, 500 ohm 5.9722 V at 4.839E-03 A;
     // 5.84 V at 8.05E-03 A.
     {"bulk_NB1E16", "", "1E16", 5.0, 2, "8E-3", true, 5.976, 4.93e-3, 0.1},
-    // Floating body of a 100 nm film on 1 um buried oxide. Its load lines give
-    // no reference: at the default tolerance they stop on states that depend
-    // on where they start (at 2.9 V and 250 ohm the current moves by 3.5 %
-    // between E=1E-2 and E=1E-4, towards the voltage-controlled value), and at
-    // E=1E-4 they stop converging at 2.92 V and 2.35 mA, below the turning point.
-    {"film_NB1E16", "F=1E-5 B=1E-4 K=3.9", "1E16", 2.5, 1, "6E-3", true, 0, 0, 0.04},
+    // Floating body of a 100 nm film on 1 um buried oxide; its load lines at
+    // EN E=1E-3 (OP RD=200, 250, 300): 2.9928 V at 3.282E-03 A, 2.9924 V at
+    // 3.302E-03 A, 2.9930 V at 3.323E-03 A; 2.92 V at 5.9E-03 A. At the
+    // default E=1E-2 they stop on states that depend on where they start
+    // (3.49 V at 4.0E-03 A on 250 ohm, no turn), at E=1E-4 they stop before
+    // the turning point; where they converge the three bounds agree within
+    // 1E-4 V. The trace at the default bound agrees with them.
+    {"film_NB1E16", "F=1E-5 B=1E-4 K=3.9", "1E16", 2.5, 1, "6E-3", true, 2.993, 3.30e-3, 0.05},
     // No breakdown up to 8 V: the plain run stops at 7 V on the twofold-current
     // check, continuation solves every point.
     {"bulk_NB1E17", "", "1E17", 6.0, 4, "8E-3", false, 0, 0, 0},
@@ -119,6 +122,14 @@ int count(const std::string& text, const std::string& piece) {
     return n;
 }
 
+// The lines of the trace steps in the reference file that end with OUTCOME.
+int trace_lines(const std::string& reference, const std::string& outcome) {
+    int n = 0;
+    for (const std::string& l : support::lines(reference))
+        if (l.find("BREAKDOWN TRACE ID =") != std::string::npos && l.ends_with(outcome)) ++n;
+    return n;
+}
+
 class BreakdownTrace : public Program, public ::testing::WithParamInterface<Device> {};
 
 }  // namespace
@@ -142,8 +153,10 @@ TEST_P(BreakdownTrace, FollowsTheCharacteristicPastTheTurningPoint) {
     const std::vector<Row> rows = table_rows(read_file(dir / "t_breakdown.csv"));
     ASSERT_GE(rows.size(), 4u);
 
-    // The current rises at every step to IMAX; each state converged.
+    // The current rises at every step to IMAX; each state converged (its
+    // currents are counted node by node in breakdown_currents_test.cpp).
     const double imax = std::stod(d.imax);
+    const bool film = std::string(d.geometry).find("F=") != std::string::npos;
     for (std::size_t k = 0; k < rows.size(); ++k) {
         EXPECT_EQ(rows[k].curve, 2);
         EXPECT_EQ(rows[k].step, static_cast<int>(k));
@@ -152,10 +165,8 @@ TEST_P(BreakdownTrace, FollowsTheCharacteristicPastTheTurningPoint) {
         if (k > 0) {
             EXPECT_GT(rows[k].ID, rows[k - 1].ID) << "step " << k;
         }
-        if (!rows[k].IB.empty()) {
-            const double sum = rows[k].ID + std::stod(rows[k].IS) + std::stod(rows[k].IB);
-            EXPECT_LE(std::abs(sum), 1e-6 * rows[k].ID);
-        }
+        EXPECT_EQ(rows[k].IS.empty(), film) << "step " << k;  // no source and bulk current of a film
+        EXPECT_EQ(rows[k].IB.empty(), film) << "step " << k;
     }
     EXPECT_GE(rows.back().ID, 0.99 * imax);
 
@@ -169,21 +180,15 @@ TEST_P(BreakdownTrace, FollowsTheCharacteristicPastTheTurningPoint) {
     // The breakdown voltage against the load lines, in every report.
     const double ud = number_after(r.err, "breakdown: UG=2 UB=0 V: UD = ");
     const double id = number_after(r.err, " V at ID = ");
-    if (d.turn_ud > 0.0) {
-        EXPECT_NEAR(ud, d.turn_ud, 0.05) << r.err;
-        EXPECT_NEAR(id / d.turn_id, 1.0, 0.10) << r.err;
-    }
+    EXPECT_NEAR(ud, d.turn_ud, 0.05) << r.err;
+    EXPECT_NEAR(id / d.turn_id, 1.0, 0.10) << r.err;
     EXPECT_GE(ud, top->UD - 1e-3);
     char message[64];
     std::snprintf(message, sizeof message, "\"BREAKDOWN AT UD = %.3f V\"", ud);
     EXPECT_EQ(count(read_file(dir / "t.csv"), message), count(r.err, "stopped: BREAKDOWN AT UD"));
     EXPECT_GE(count(r.err, "stopped: BREAKDOWN AT UD"), 1);
     const std::string reference = read_file(dir / "t.ref");
-    int traced_lines = 0;
-    for (const std::string& l : support::lines(reference))
-        if (l.find("BREAKDOWN TRACE ID =") != std::string::npos && l.ends_with("CONVERGED"))
-            ++traced_lines;
-    EXPECT_EQ(traced_lines, static_cast<int>(rows.size()));
+    EXPECT_EQ(trace_lines(reference, "CONVERGED"), static_cast<int>(rows.size()));
     EXPECT_NEAR(number_after(reference, "BREAKDOWN AT UD ="), ud, 5e-4);
 
     // Voltage control reproduces a traced state on the rising branch, below
@@ -204,4 +209,47 @@ TEST_P(BreakdownTrace, FollowsTheCharacteristicPastTheTurningPoint) {
     ASSERT_EQ(fields(last)[16], "0") << last;                      // status
     const double voltage_controlled = std::stod(fields(last)[8]);  // ID_AVL_A
     EXPECT_NEAR(voltage_controlled / below->ID, 1.0, 0.01) << "UD " << below->UD;
+}
+
+namespace {
+
+class BreakdownTraceStop : public Program {};
+
+}  // namespace
+
+// A trace step that fails at the step floor ends the trace: the bulk device
+// traced towards 10 A fails at 1.5 A, where the current rises with the drain
+// voltage again after the snapback and the steps stop converging. The states
+// traced so far stay in the table, closed by the failed step with its stop
+// code; the turning point is still the breakdown voltage; exit status 4.
+TEST_F(BreakdownTraceStop, KeepsTheTracedStatesAndEndsWithStatusFour) {
+    const Device& d = kDevices[0];
+    write_file(dir / "t.deck", deck_text(d, sweep_bias(d), ""));
+    const Outcome r = run("--breakdown 10 t.deck");
+    EXPECT_EQ(r.status, 4) << r.err;
+    const std::vector<Row> rows = table_rows(read_file(dir / "t_breakdown.csv"));
+    ASSERT_GE(rows.size(), 4u);
+    const Row& failed = rows.back();
+    EXPECT_NE(failed.status, 0);
+    for (std::size_t k = 0; k + 1 < rows.size(); ++k) {
+        EXPECT_EQ(rows[k].step, static_cast<int>(k));
+        EXPECT_EQ(rows[k].status, 0) << "step " << k;
+        if (k > 0) {
+            EXPECT_GT(rows[k].ID, rows[k - 1].ID) << "step " << k;
+        }
+    }
+    const Row& last = rows[rows.size() - 2];
+    EXPECT_EQ(failed.step, last.step + 1);
+    EXPECT_GT(last.ID, 0.1);  // well past the snapback
+    EXPECT_LT(last.ID, 9.9);
+
+    const std::string line = "breakdown: UG=2 UB=0 V: UD = ";
+    EXPECT_NEAR(number_after(r.err, line), d.turn_ud, 0.05) << r.err;
+    const std::size_t at = r.err.find(line);
+    ASSERT_NE(at, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.substr(r.err.find('\n', at) - 31, 31), "(the trace stopped before IMAX)") << r.err;
+    const std::string reference = read_file(dir / "t.ref");
+    EXPECT_NEAR(number_after(reference, "BREAKDOWN TRACE STOPPED AT ID =") / last.ID, 1.0, 1e-3);
+    EXPECT_EQ(trace_lines(reference, "CONVERGED"), static_cast<int>(rows.size()) - 1);
+    EXPECT_GE(trace_lines(reference, "FAILED"), 1);
 }

@@ -37,6 +37,34 @@ TEST(SparseLU, SolvesSmallSystemsAndReusesTheirPivots) {
     }
 }
 
+// Several real right-hand sides solved at once give the solutions that each
+// gives alone (x = (1, -2, 3) and its permutations); a complex factorisation
+// refuses them.
+TEST(SparseLU, SolvesSeveralRealRightHandSidesAtOnce) {
+    const std::vector<double> M = {1.0, 1.0, 1.0}, size = {1.0, 2.0, 0.5};
+    SparseLU lu(3, tridiagonal(5.0), M, size);
+    ASSERT_TRUE(lu.factor(0.0)) << lu.failure();
+    const std::vector<std::vector<double>> xs = {{1.0, -2.0, 3.0}, {-2.0, 3.0, 1.0}, {3.0, 1.0, -2.0}};
+    auto product = [](const std::vector<double>& x) {  // J x, J = 5 [[4, 1, 0], [1, 3, 1], [0, 1, 2]]
+        return std::vector<double>{5.0 * (4 * x[0] + x[1]), 5.0 * (x[0] + 3 * x[1] + x[2]), 5.0 * (x[1] + 2 * x[2])};
+    };
+    std::vector<std::vector<double>> columns;
+    for (const auto& x : xs) columns.push_back(product(x));
+    ASSERT_TRUE(lu.solve(columns)) << lu.failure();
+    for (std::size_t j = 0; j < xs.size(); ++j) {
+        const std::vector<double> b = product(xs[j]);
+        Vec alone(b.begin(), b.end());
+        ASSERT_TRUE(lu.solve(alone)) << lu.failure();
+        for (std::size_t k = 0; k < 3; ++k) {
+            EXPECT_NEAR(columns[j][k], xs[j][k], 1e-12) << j << " " << k;
+            EXPECT_NEAR(columns[j][k], alone[k].real(), 1e-14) << j << " " << k;
+        }
+    }
+    ASSERT_TRUE(lu.factor(1.0)) << lu.failure();
+    EXPECT_FALSE(lu.solve(columns));
+    EXPECT_EQ(lu.failure(), "the sparse solve of real right-hand sides has a complex factorisation");
+}
+
 // Two equal rows, or the seam's zero column, make the system singular: the
 // factorisation is refused with the reason, and a solve without a
 // factorisation gives no numbers.

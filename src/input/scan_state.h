@@ -16,4 +16,5 @@ struct ScanState {
     short statement_line[12] = {};  // deck line of the first statement of each number, 0 none
     bool case_hint_given = false;   // the console has said that statements are upper case
 };
+// The scan state of the deck (input/scanner.cpp).
 extern ScanState& SCAN;

@@ -50,6 +50,7 @@ struct BreakdownRecord {
     std::vector<CurveBreakdown> curves;
     SolutionSnapshot start;            // last converged avalanche point of the present sweep
     std::string point_message;         // message of the present point's table row, empty for none
-    bool avalanche_stops = false;      // a point stayed stopped at the avalanche level
 };
+// The breakdown traces of the run, kept by the trace (control/breakdown_trace.cpp)
+// and returned to their initial state by the one reset.
 extern BreakdownRecord& BREAKDOWN;
