@@ -35,7 +35,6 @@
 
 namespace {
 BreakdownRecord breakdown;
-const bool reset_registered = register_reset_hook([] { breakdown = BreakdownRecord{}; });
 }  // namespace
 BreakdownRecord& BREAKDOWN = breakdown;
 
@@ -52,7 +51,12 @@ constexpr int MAXPASSES = 30;                   // avalanche iterations of one s
 constexpr double SETTLED = 1e-4;                // relative change of ID that ends them
 
 void (*traced_state_observer)() = nullptr;
-const bool reset_registered = register_reset_hook([] { traced_state_observer = nullptr; });
+
+// The one reset forgets the traces and the observer of the traced states.
+const bool reset_registered = register_reset_hook([] {
+    breakdown = BreakdownRecord{};
+    traced_state_observer = nullptr;
+});
 
 // The drain sweep of the present bias point, from 1.
 int present_curve() { return RUN.bias_points / std::max<int>(1, PAR.ST.ND.v) + 1; }

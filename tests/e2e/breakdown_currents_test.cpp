@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "control/breakdown_record.h"
 #include "control/breakdown_trace.h"
-#include "core/breakdown_record.h"
 #include "core/run_record.h"
 #include "core/run_state.h"
 #include "core/scales.h"
