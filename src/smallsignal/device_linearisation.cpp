@@ -38,11 +38,11 @@ Arr1<double> view(Vec& v) { return Arr1<double>(v.data(), static_cast<int>(v.siz
 // Loads N values of slot S into a new vector of length at least N.
 Vec load(int s, int N, int length = 0) {
     Vec v(static_cast<std::size_t>(std::max(N, length)), 0.0);
-    SLTGET(view(v), KSLOT(s), static_cast<short>(N));
+    SLTGET(view(v), KSLOT(s), N);
     return v;
 }
 
-void store(int s, Vec& v, int N) { SLTPUT(view(v), KSLOT(s), static_cast<short>(N)); }
+void store(int s, Vec& v, int N) { SLTPUT(view(v), KSLOT(s), N); }
 
 int col_psi(int k) { return k - 1; }
 int col_n(int m) { return GRD.NXNY + m - 1; }
