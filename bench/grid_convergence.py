@@ -6,7 +6,7 @@ Usage: grid_convergence.py KALOTRA [K ...]
 Runs a bulk and a film device in the linear region, in saturation and below
 threshold (one bias point each, MODEL=2-D, EN E=1E-5 so that the iteration
 error stays well below the grid error) on grids refined K times (default
-1 2 3 4), and prints per case the grid, the drain current, its change from the
+1 2 4 8), and prints per case the grid, the drain current, its change from the
 previous K, the wall time of the point and its time relative to K = 1.
 """
 import csv
@@ -37,7 +37,7 @@ def run(binary, folder, name, deck, k):
 
 def main():
     binary = sys.argv[1]
-    factors = [int(k) for k in sys.argv[2:]] or [1, 2, 3, 4]
+    factors = [int(k) for k in sys.argv[2:]] or [1, 2, 4, 8]
     with tempfile.TemporaryDirectory() as tmp:
         folder = pathlib.Path(tmp)
         print(f"{'case':24} {'K':>2} {'grid':>8} {'ID (A)':>12} {'change':>8} {'s':>7} {'cost':>6}")

@@ -13,7 +13,7 @@ from kalotra.tables import PathLike
 
 CARRIER_RECORDS = ("density", "mobility_lateral", "mobility_transversal",
                    "current_lateral", "current_transversal")
-MAX_LINES = 181                 # grid lines per direction (66 without --refine)
+MAX_LINES = 521                 # grid lines per direction (66 without --refine)
 # Records after the potential, by the model level of the run (the `model` column of STEM.csv).
 CARRIER_RECORD_COUNTS = {"1-D": 5, "T": 5, "2-D": 5, "AVL": 11, "HOT": 13}
 HEAD_RECORDS = 9                # title to potential

@@ -6,7 +6,7 @@
 
 #include "core/scales.h"
 
-void BERFUN(Arr1<double> U, Arr1<double> V, short N) {
+void BERFUN(Arr1<double> U, Arr1<double> V, int N) {
     constexpr double C12 = 1.0 / 12.0, C720 = 1.0 / 720.0, C30240 = 1.0 / 30240.0;
     for (int i = 1; i <= N; ++i) {
         const double x = U(i);

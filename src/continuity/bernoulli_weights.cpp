@@ -17,7 +17,7 @@ namespace {
 // x = (sign*DPSI - dT)*L, L the inverse logarithmic mean temperature of the
 // link (kept in TL), both weights then scaled by 2/((T(k) + T(k + d))*L).
 void link_weights(Arr1<double> DPSI, Arr1<double> BP, Arr1<double> BM, Arr1<double> TL,
-                  Arr1<double> T, bool hot, double sign, int d, short M) {
+                  Arr1<double> T, bool hot, double sign, int d, int M) {
     for (int k = 1; k <= M; ++k) {
         if (!hot) {
             BP(k) = sign * DPSI(k);
@@ -50,7 +50,8 @@ void unshare(int& K, int first_plus, int first_minus) {
 
 void BERCO(Arr1<double> PSI, Arr1<double> DPSI, Arr1<double> BP, Arr1<double> BM,
            Arr1<double> TL, Arr1<double> TN, Arr1<double> TP, short NCAR) {
-    const short NPC = SIM.NPC, NX = GRD.NX;
+    const int NPC = SIM.NPC;
+    const short NX = GRD.NX;
     const bool hotn = slot_present(STN), hotp = slot_present(STP);
     if (hotn) slot_load(STN, TN.head(NPC));
     if (hotp) slot_load(STP, TP.head(NPC));
@@ -59,12 +60,12 @@ void BERCO(Arr1<double> PSI, Arr1<double> DPSI, Arr1<double> BP, Arr1<double> BM
     // slots of the second carrier follow those of the first.
     struct Direction {
         int d;
-        short M;
+        int M;
         Slot plus, minus;  // B(x) and B(-x) slots of the first carrier
     };
     const Direction directions[] = {
-        {1, static_cast<short>(NPC - 1), SBPLN, SBMLN},
-        {NX, static_cast<short>(NPC - NX), SBPTN, SBMTN},
+        {1, NPC - 1, SBPLN, SBMLN},
+        {NX, NPC - NX, SBPTN, SBMTN},
     };
     for (const auto& dir : directions) {
         for (int k = 1; k <= dir.M; ++k) DPSI(k) = PSI(k + dir.d) - PSI(k);

@@ -31,7 +31,7 @@ void equilibrium_density(Arr1<double> PSI, Arr1<double> DC, Arr1<double> C) {
     // Without a film the substrate row keeps its contact values.
     const int P = SCL.LSOI ? GRD.NPSI : GRD.NPSI - GRD.NX;
     for (int k = 1; k <= P; ++k) DC(k) = clamped_density(v - PSI(k)) - C(k);
-    UPDCC(C, DC, static_cast<short>(P), false, 2);
+    UPDCC(C, DC, P, false, 2);
 }
 
 // Geometric factors times the mean mobility of each link: the lateral ones in
@@ -152,7 +152,7 @@ void EQCON(Arr1<double> PSI, Arr1<double> W2, Arr1<double> W3, Arr1<double> W4, 
     short NROWC = 0;
     BNDCON(N, W, D, E, S, R, NROWC);
     SOLVNS(N, W, D, E, S, R, W8, static_cast<short>(NX), NROWC);
-    UPDCC(C, R, static_cast<short>(NROWC * NX), true, KC);
+    UPDCC(C, R, NROWC * NX, true, KC);
     const int NLIM = SCL.LSOI ? g.NYSI : g.NYSI - 1;
     if (NROWC < NLIM) extrapolate_below(PSI, C, NROWC, KC);
 
@@ -160,7 +160,7 @@ void EQCON(Arr1<double> PSI, Arr1<double> W2, Arr1<double> W3, Arr1<double> W4, 
     slot_store(carrier_slot(SCN, KC), C.head(g.NPSI));
 }
 
-void UPDCC(Arr1<double> C, Arr1<double> DC, short NN, bool LDAMP, short KC) {
+void UPDCC(Arr1<double> C, Arr1<double> DC, int NN, bool LDAMP, short KC) {
     const Grid& g = GRD;
     for (int k = 1; k <= g.IXSC; ++k) DC(k) = 0.0;  // contact densities stay fixed
     for (int k = g.IXDC; k <= g.NX; ++k) DC(k) = 0.0;

@@ -25,4 +25,4 @@ void EQCON(Arr1<double> PSI, Arr1<double> W2, Arr1<double> W3, Arr1<double> W4, 
 // damped, and every density is clamped to [CMIN, CMAX]. DC receives the old
 // densities; the difference measure of new and old goes to SIM.CNRMIN for
 // KC = 1 and to SIM.CNRMAJ otherwise.
-void UPDCC(Arr1<double> C, Arr1<double> DC, short NN, bool LDAMP, short KC);
+void UPDCC(Arr1<double> C, Arr1<double> DC, int NN, bool LDAMP, short KC);

@@ -24,8 +24,8 @@ void link_currents(Arr1<double> BP, Arr1<double> BM, Arr1<double> MU, Arr1<doubl
 
 void JCC(Arr1<double> A1, Arr1<double> A2, Arr1<double> A3, Arr1<double> C, Arr1<double> JL,
          Arr1<double> JT, short KC) {
-    const short NX = GRD.NX, NYC = SIM.NYC, NPC = SIM.NPC;
-    const short ML = static_cast<short>(NPC - 1), MT = static_cast<short>(NPC - NX);
+    const short NX = GRD.NX, NYC = SIM.NYC;
+    const int NPC = SIM.NPC, ML = NPC - 1, MT = NPC - NX;
 
     // Lateral links; the element of the last column of a row belongs to the link
     // wrapping to the next row and is kept undivided.

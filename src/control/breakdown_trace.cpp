@@ -82,7 +82,7 @@ SolutionSnapshot take_snapshot() {
     for (int e = 1; e <= NSLOTS; ++e) {
         if (KSLOT(e) == -1) continue;
         std::vector<double> record(GRD.NXNY);
-        SLTGET(Arr1<double>(record.data(), GRD.NXNY), KSLOT(e), static_cast<short>(GRD.NXNY));
+        SLTGET(Arr1<double>(record.data(), GRD.NXNY), KSLOT(e), GRD.NXNY);
         s.slots.push_back({e, std::move(record)});
     }
     return s;
@@ -98,8 +98,7 @@ void restore_snapshot(const SolutionSnapshot& s, bool with_temperatures = true) 
     SLTOPN(GRD.NXNY);
     for (const auto& [entry, record] : s.slots)
         if (with_temperatures || !temperature_slot(entry))
-            SLTPUT(Arr1<const double>(record.data(), GRD.NXNY), KSLOT(entry),
-                   static_cast<short>(GRD.NXNY));
+            SLTPUT(Arr1<const double>(record.data(), GRD.NXNY), KSLOT(entry), GRD.NXNY);
     SIM = s.sim;
     PAR.BI.UD.v = s.UD;
 }

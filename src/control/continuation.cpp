@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "control/coupled_iteration.h"
 #include "core/grid_record.h"
@@ -42,8 +43,8 @@ auto run_scalars() { return std::tie(SIM.CURD, SIM.CURB, SIM.corrections); }
 // array of the coupled iteration.
 void copy_record(int FROM, int& TO, int N) {
     Arr1<double> buffer = iteration_sections().W2;
-    SLTGET(buffer, FROM, static_cast<short>(N));
-    SLTPUT(buffer, TO, static_cast<short>(N));
+    SLTGET(buffer, FROM, N);
+    SLTPUT(buffer, TO, N);
 }
 
 // Drain current of the present solution, in units of I0.
@@ -219,6 +220,8 @@ void continue_avalanche_level() {
 void save_converged_point() {
     last.present = true;
     last.grid = GRD;
+    last.psi.resize(GRD.NXNY);
+    for (std::vector<double>* a : {&last.cn, &last.cp, &last.don, &last.acc}) a->resize(GRD.NPSI);
     load_solution(last_solution());
     last.voltages = present_voltages();
     last.sim = SIM;

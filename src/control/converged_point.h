@@ -2,13 +2,10 @@
 // reached one, which a stopped point may be continued from.
 #pragma once
 
-#include <array>
+#include <vector>
 
 #include "core/grid_record.h"
 #include "core/sim_state.h"
-
-// Nodes of the largest grid.
-constexpr int MAXNODES = MAXLINES * MAXLINES;
 
 // Drain, gate and bulk voltage (scaled) with the effective gate voltage.
 struct Voltages {
@@ -20,7 +17,9 @@ struct Voltages {
 struct ConvergedPoint {
     bool present = false;
     Grid grid;
-    std::array<double, MAXNODES> psi{}, cn{}, cp{}, don{}, acc{};
+    // On the heap, sized when a point is saved: the largest grid's arrays
+    // would not fit a stack frame.
+    std::vector<double> psi, cn, cp, don, acc;
     Voltages voltages;
     SimState sim;
 };

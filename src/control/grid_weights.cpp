@@ -88,7 +88,8 @@ void potential_rules(Arr2<double> psi, Arr1<double> WFX, Arr1<double> WFY, Chann
 void current_rules(Arr2<double> a, Arr2<double> w, Arr1<double> A, Arr1<double> WFX,
                    Arr1<double> WFY, ChannelWindow c, double ha) {
     const Grid& g = GRD;
-    const short NX = g.NX, NYC = SIM.NYC, NPC = SIM.NPC;
+    const short NX = g.NX, NYC = SIM.NYC;
+    const int NPC = SIM.NPC;
     const double Iref = std::max(std::fabs(SIM.CURD(1)), CURRENT_FLOOR_A / std::fabs(SCL.I0));
     const double scale = CURRENT_SHARE / Iref;
 

@@ -197,8 +197,8 @@ void SUB02B() {
 void SUB02C() {
     write_progress_line("ITERATION FOR MODEL = 2-D");
     SIM.NYC = GRD.NYSI;
-    SIM.NPC = static_cast<short>(SIM.NYC * GRD.NX);
-    SIM.NPCNX = static_cast<short>(SIM.NPC - GRD.NX);
+    SIM.NPC = SIM.NYC * GRD.NX;
+    SIM.NPCNX = SIM.NPC - GRD.NX;
     SIM.LEVEL = ModelLevel::TwoD;
     SIM.ITER = 0;
     SUB02I(true, false, 1);

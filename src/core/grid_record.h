@@ -4,12 +4,14 @@
 #include "core/arrays.h"
 
 constexpr int UNREFINED_LINES = 66;  // grid lines per direction at most without --refine
-// Grid lines per direction at most, of a grid refined with --refine: 181 x 181
-// nodes is the largest square grid whose node counts fit in 16 bits.
-constexpr int MAXLINES = 181;
-// Largest factor of --refine: the grids of the usual devices refined four
-// times hold up to about 150 lines per direction.
-constexpr int MAXREFINE = 4;
+// Largest factor of --refine: the grids of the usual devices refined eight
+// times hold up to about 310 lines per direction, and a point on them costs
+// some hundred times one on the unrefined grid.
+constexpr int MAXREFINE = 8;
+// Grid lines per direction at most, of a grid refined with --refine: every
+// grid of 66 lines with its intervals cut MAXREFINE times fits (521 x 521
+// nodes; the work area of ten such sections takes 22 MB).
+constexpr int MAXLINES = (UNREFINED_LINES - 1) * MAXREFINE + 1;
 // Passes of the first adaption of the grid to the doping at most: a grid that
 // fills all its lines from the first one's ten or so needs some 17 passes of
 // ten new lines; more means the adaption cycles.

@@ -42,7 +42,7 @@ struct RunRecord {
     bool ramp = false;         // stopped bias points are solved again by continuation
     bool quiet = false;        // the console shows errors only
     short refine = 1;          // --refine: the adapted grid's spacings shrink about this many times
-    bool refined_grid_full = false;  // a refined grid reached its capacity and is not K times finer
+    bool refined_grid_full = false;  // a refined grid reached its capacity: the adaption wanted more lines
     bool source_drain_touch = false;  // no substrate-type doping at the surface between source and drain
     bool doping_grid_unsettled = false;  // the grid adaption to the doping stopped at its pass limit
     bool continuable = false;  // a point stopped where a continuation may solve it

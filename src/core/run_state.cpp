@@ -1,8 +1,7 @@
 // The one run state of the process and the short names of its records.
 #include "core/run_state.h"
 
-#include <algorithm>
-#include <iterator>
+#include <cstring>
 
 #include "core/reset_hooks.h"
 
@@ -26,7 +25,7 @@ void RunState::reset() {
     grd = Grid{};
     sim = SimState{};
     wgt = CurrentWeights{};
-    std::fill(std::begin(work), std::end(work), 0.0);
+    std::memset(work, 0, sizeof work);  // all bits zero is 0.0; the large area is cleared at once
     iptr = Vec1<int, NSECTIONS>{};
     run_reset_hooks();
 }

@@ -24,7 +24,7 @@ struct RunState {
     Grid grd;
     SimState sim;
     CurrentWeights wgt;
-    double work[WORKSIZE]{};
+    double work[WORKSIZE];        // zero in the one instance (static storage) and in a value-initialised one
     Vec1<int, NSECTIONS> iptr;
 
     // Returns every record to its initial value and calls the reset hooks of

@@ -53,8 +53,8 @@ struct SimState {
     short NJS = 0;            // silicon rows above the source junction depth (1 = interface row)
     short NJD = 0;            // silicon rows above the drain junction depth
     short NYC = 0;            // silicon rows on which the continuity equations are solved
-    short NPC = 0;            // nodes of the continuity problem, NX * NYC
-    short NPCNX = 0;          // NPC - NX
+    int NPC = 0;              // nodes of the continuity problem, NX * NYC
+    int NPCNX = 0;            // NPC - NX
     // Poisson Newton step and its extrapolation (EQPOI, ACCEL).
     double RESRMS = 0.0;      // area-weighted rms of the scaled Poisson residual
     short NHIST = 0;          // stored extrapolation vectors, 0..3

@@ -7,7 +7,7 @@
 #include "core/solution.h"
 
 constexpr int NSECTIONS = 10;
-constexpr int WORKSIZE = NSECTIONS * MAXLINES * MAXLINES;  // ten sections of the largest grid, 181 x 181
+constexpr int WORKSIZE = NSECTIONS * MAXLINES * MAXLINES;  // ten sections of the largest grid, 521 x 521
 
 extern double (&WORK)[WORKSIZE];
 extern Vec1<int, NSECTIONS>& IPTR;   // 1-based start of each section in WORK

@@ -89,7 +89,8 @@ void note_full_grid() {
     state->full_grid_noted = true;
     std::fprintf(stderr,
                  "kalotra: note: the grid refined %d times reached %d lines in a direction, the most "
-                 "it may hold; it is less than %d times finer than the default grid there\n",
+                 "it may hold (the 66 lines of the default grid, each interval cut %d times); the "
+                 "adaption could not add every line it asked for there\n",
                  RUN.refine, grid_line_capacity(), RUN.refine);
 }
 

@@ -67,11 +67,11 @@ double split_fraction(const Lines& g, short m, double R) {
 }
 
 // Splits the coarsest intervals in the golden ratio and grades the spacings
-// next to each split, until no weight exceeds 1, `split_limit` lines have been
-// added or the capacity is reached.
-void refine(Lines& g, double ha, short nmax, double R, short split_limit) {
+// next to each split, until no weight exceeds 1, ten lines have been added or
+// the capacity is reached.
+void refine(Lines& g, double ha, short nmax, double R) {
     short inserted = 0;
-    while (inserted < split_limit && g.N < nmax && g.N >= 2) {
+    while (inserted < SPLIT_LIMIT && g.N < nmax && g.N >= 2) {
         const short m = coarsest_interval(g);
         if (!(g.W(m) > 1)) return;
         if (g.H(m) <= ha) {  // too small to split: taken as fine
@@ -152,8 +152,7 @@ struct AdaptionLog {
         write_records(CH_REFERENCE, "(11X,A,I3,2F10.4,1PE10.2)", items);
     }
     // Interval i of lines X with spacings H and weight w.
-    void interval(const char* d, int i, const Vec1<double, MAXLINES>& X,
-                  const Vec1<double, MAXLINES>& H, double w) {
+    void interval(const char* d, int i, Arr1<double> X, Arr1<double> H, double w) {
         line({d, i, micrometres((X(i) + X(i + 1)) / 2), micrometres(H(i)), w});
     }
     // Required grid extent at position v, beyond the line numbered i - 1 or i + 1.
@@ -162,13 +161,6 @@ struct AdaptionLog {
         if (written) write_records(CH_REFERENCE, "(11X,' END  OF GRID ADAPTION'/)");
     }
 };
-
-// Multiplies the n interval weights by the factor K of --refine, so that the
-// adaption splits intervals until they are about K times finer than without it.
-void scale_weights(Arr1<double> W, int n) {
-    if (RUN.refine == 1) return;
-    for (int i = 1; i <= n; ++i) W(i) *= RUN.refine;
-}
 
 // True when the n lines X are the lines `before` of count n_before.
 bool same_lines(const Vec1<double, MAXLINES>& before, short n_before,
@@ -179,43 +171,67 @@ bool same_lines(const Vec1<double, MAXLINES>& before, short n_before,
     return true;
 }
 
-// Splits, extends and trims the lines of one direction (CHECKZ), starting at
-// most `split_limit` lines.
-void adapt_lines(Lines& g, double lo, double hi, double ha, short nmax, double R, short split_limit) {
-    refine(g, ha, nmax, R, split_limit);
+// Splits, extends and trims the lines of one direction (CHECKZ).
+void adapt_lines(Lines& g, double lo, double hi, double ha, short nmax, double R) {
+    refine(g, ha, nmax, R);
     extend(g, lo, hi, ha, nmax, R);
     trim(g, lo, hi, ha);
 }
 
-// Adapts the N lines X (spacings H, interval weights W already multiplied by
-// K) of one direction whose intervals are those of the adapted lines cut into
-// k parts: every k-th line is adapted, an interval to the largest weight of its
-// parts, ten lines started as without --refine, and its intervals are cut into
-// k parts again, so that a refined grid is the adapted grid of its own
-// solution cut K times. True when the lines reached the capacity.
-bool adapt_direction(Vec1<double, MAXLINES>& X, Vec1<double, MAXLINES>& H, short& N, Arr1<double> W,
-                     double lo, double hi, double ha, short k, short capacity, double R) {
-    if (k == 1) {
-        CHECKZ(X.view(), H.view(), lo, hi, ha, W, N, capacity, R);
+// Logs the required extent below lo (when `below`), the intervals of weight
+// above 1 and the required extent above hi of the lines g.
+void log_direction(AdaptionLog& log, const char* d, const Lines& g, double lo, double hi, bool below) {
+    if (below && lo < g.X(1)) log.boundary(d, 0, lo);
+    for (int i = 1; i <= g.N - 1; ++i)
+        if (g.W(i) > 1) log.interval(d, i, g.X, g.H, g.W(i));
+    if (hi > g.X(g.N)) log.boundary(d, g.N + 1, hi);
+}
+
+// The lines of a grid refined K times that the adaption works on: every K-th
+// line, an interval weighted by the sum of the weights of its K parts.
+struct AdaptedLines {
+    Vec1<double, MAXLINES> X, H, W;
+    short N = 0;
+};
+
+AdaptedLines every_kth_line(const Vec1<double, MAXLINES>& X, short N, Arr1<double> W, short K) {
+    if ((N - 1) % K != 0) ABTKAL(FATAL_INTERNAL);  // the lines are no adapted grid cut K times
+    AdaptedLines a;
+    a.N = static_cast<short>((N - 1) / K + 1);
+    for (int i = 1; i <= a.N; ++i) a.X(i) = X(1 + (i - 1) * K);
+    for (int i = 1; i <= a.N - 1; ++i) {
+        a.H(i) = a.X(i + 1) - a.X(i);
+        a.W(i) = 0;
+        for (int part = 1; part <= K; ++part) a.W(i) += W((i - 1) * K + part);
+    }
+    return a;
+}
+
+// Logs and adapts the N lines X (spacings H, interval weights W) of one
+// direction to at most `capacity` lines. A grid refined K times is adapted on
+// every K-th line as the unrefined grid is, and its new intervals are cut into
+// K parts again: the refined grid is the adapted grid of its own solution cut K
+// times. True when the adapted lines reached their capacity.
+bool adapt_direction(AdaptionLog& log, const char* d, Vec1<double, MAXLINES>& X, Vec1<double, MAXLINES>& H,
+                     short& N, Arr1<double> W, double lo, double hi, bool below, short capacity) {
+    const double R = SCL.RG, ha = R * ADAPTION_STEP_CM / SCL.L0;
+    const short K = RUN.refine;
+    if (K == 1) {
+        Lines g{X.view(), H.view(), W, N};
+        log_direction(log, d, g, lo, hi, below);
+        adapt_lines(g, lo, hi, ha, capacity, R);
         return N >= capacity;
     }
-    if ((N - 1) % k != 0) ABTKAL(FATAL_INTERNAL);  // the lines are no cut adapted grid
-    Vec1<double, MAXLINES> Xa, Ha, Wa;
-    short n = static_cast<short>((N - 1) / k + 1);
-    for (int i = 1; i <= n; ++i) Xa(i) = X(1 + (i - 1) * k);
-    for (int i = 1; i <= n - 1; ++i) {
-        Ha(i) = Xa(i + 1) - Xa(i);
-        Wa(i) = 0;
-        for (int part = 1; part <= k; ++part) Wa(i) += W((i - 1) * k + part) / k;
-    }
-    const short nmax = static_cast<short>((capacity - 1) / k + 1);
-    Lines a{Xa.view(), Ha.view(), Wa.view(), n};
-    adapt_lines(a, lo, hi, ha, nmax, R, static_cast<short>(SPLIT_LIMIT * RUN.refine / k));
-    subdivide_lines(Xa, Ha, n, k);
-    X = Xa;
-    H = Ha;
-    N = n;
-    return (N - 1) / k + 1 >= nmax;
+    AdaptedLines a = every_kth_line(X, N, W, K);
+    Lines g{a.X.view(), a.H.view(), a.W.view(), a.N};
+    log_direction(log, d, g, lo, hi, below);
+    const short nmax = static_cast<short>((capacity - 1) / K + 1);
+    adapt_lines(g, lo, hi, ha, nmax, R);
+    subdivide_lines(a.X, a.H, a.N, K);
+    X = a.X;
+    H = a.H;
+    N = a.N;
+    return (N - 1) / K + 1 >= nmax;
 }
 
 }  // namespace
@@ -223,31 +239,24 @@ bool adapt_direction(Vec1<double, MAXLINES>& X, Vec1<double, MAXLINES>& H, short
 void CHECKZ(Arr1<double> X, Arr1<double> H, double lo, double hi, double ha, Arr1<double> W,
             short& N, short Nmax, double R) {
     Lines g{X, H, W, N};
-    adapt_lines(g, lo, hi, ha, Nmax, R, static_cast<short>(SPLIT_LIMIT * RUN.refine));
+    adapt_lines(g, lo, hi, ha, Nmax, R);
 }
 
 void CHECK(Arr1<double> WFX, Arr1<double> WFY, bool& DONE) {
     Grid& g = GRD;
-    const double R = SCL.RG, ha = R * ADAPTION_STEP_CM / SCL.L0;
     const double wS = depletion_width(PAR.BI.US.v), wD = depletion_width(PAR.BI.UD.v);
     const double d1 = SCL.D1, d2 = SCL.D2;
     const short capacity = grid_line_capacity();
     AdaptionLog log;
     DONE = true;
-    scale_weights(WFX, g.NX - 1);
-    scale_weights(WFY, g.NY - 1);
 
     // Lateral: the depletion regions of source and drain, or twice the junction
     // depth, beyond the contact edges.
     double lo = g.X(g.IXSC) - std::max(wS, 2 * d2);
     double hi = g.X(g.IXDC) + std::max(wD, 2 * d1);
-    if (lo < g.X(1)) log.boundary("X", 0, lo);
-    for (int i = 1; i <= g.NX - 1; ++i)
-        if (WFX(i) > 1) log.interval("X", i, g.X, g.HX, WFX(i));
-    if (hi > g.X(g.NX)) log.boundary("X", g.NX + 1, hi);
     const Vec1<double, MAXLINES> x_before = g.X;
     const short nx_before = g.NX;
-    if (adapt_direction(g.X, g.HX, g.NX, WFX, lo, hi, ha, grid_subdivision().x, capacity, R) && RUN.refine > 1)
+    if (adapt_direction(log, "X", g.X, g.HX, g.NX, WFX, lo, hi, true, capacity) && RUN.refine > 1)
         RUN.refined_grid_full = true;
     if (!same_lines(x_before, nx_before, g.X, g.NX)) DONE = false;
 
@@ -255,13 +264,10 @@ void CHECK(Arr1<double> WFX, Arr1<double> WFY, bool& DONE) {
     lo = g.Y(1);
     hi = SCL.LSOI ? g.Y(g.NY)
                   : std::max({d2 + 1.5 * wS, 3 * d2, d1 + 1.5 * wD, 3 * d1});
-    for (int j = 1; j <= g.NY - 1; ++j)
-        if (WFY(j) > 1) log.interval("Y", j, g.Y, g.HY, WFY(j));
-    if (hi > g.Y(g.NY)) log.boundary("Y", g.NY + 1, hi);
-    log.close();
     const Vec1<double, MAXLINES> y_before = g.Y;
     const short ny_before = g.NY;
-    if (adapt_direction(g.Y, g.HY, g.NY, WFY, lo, hi, ha, grid_subdivision().y, capacity, R) && RUN.refine > 1)
+    if (adapt_direction(log, "Y", g.Y, g.HY, g.NY, WFY, lo, hi, false, capacity) && RUN.refine > 1)
         RUN.refined_grid_full = true;
+    log.close();
     if (!same_lines(y_before, ny_before, g.Y, g.NY)) DONE = false;
 }

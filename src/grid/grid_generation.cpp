@@ -9,7 +9,6 @@
 
 #include "core/grid_record.h"
 #include "core/params.h"
-#include "core/reset_hooks.h"
 #include "core/run_record.h"
 #include "core/scales.h"
 #include "core/sp.h"
@@ -154,18 +153,11 @@ void set_spacings(const Vec1<double, MAXLINES>& X, Vec1<double, MAXLINES>& H, sh
     for (int i = 1; i <= n - 1; ++i) H(i) = X(i + 1) - X(i);
 }
 
-// The parts of each adapted interval, per direction, of this run's grid.
-Subdivision subdivision;
-const bool reset_registered = register_reset_hook([] { subdivision = {}; });
-
-// Cuts every interval of the n lines X (spacings H) into K equal parts, for a
-// grid refined K times, or into as many as the capacity holds; the lines of
-// the unrefined grid stay lines. Returns the parts.
-short subdivide(Vec1<double, MAXLINES>& X, Vec1<double, MAXLINES>& H, short& n, short K) {
-    const short k = static_cast<short>(std::min<int>(K, (MAXLINES - 1) / std::max(1, n - 1)));
-    if (k < K) RUN.refined_grid_full = true;
-    if (k > 1) subdivide_lines(X, H, n, k);
-    return std::max<short>(k, 1);
+// Cuts every interval of the n lines X (spacings H) into the factor K of
+// --refine: the lines of the unrefined grid stay lines, and its at most 66
+// lines cut K times fit the MAXLINES of a refined grid.
+void refine_lines(Vec1<double, MAXLINES>& X, Vec1<double, MAXLINES>& H, short& n) {
+    if (RUN.refine > 1) subdivide_lines(X, H, n, RUN.refine);
 }
 
 // Inserts a line into interval k of the lines X at the fraction theta of its
@@ -248,18 +240,16 @@ void subdivide_lines(Vec1<double, MAXLINES>& X, Vec1<double, MAXLINES>& H, short
     set_spacings(X, H, n);
 }
 
-const Subdivision& grid_subdivision() { return subdivision; }
-
-short grid_line_capacity() { return static_cast<short>(std::min(UNREFINED_LINES * RUN.refine, MAXLINES)); }
+short grid_line_capacity() { return static_cast<short>((UNREFINED_LINES - 1) * RUN.refine + 1); }
 
 void GRID() {
     const double hmin = SCL.RG * MIN_SPACING_CM / SCL.L0;
     grid_x_lines(hmin);
     set_spacings(GRD.X, GRD.HX, GRD.NX);
     GRIDC(GRD.X.view(), GRD.HX.view(), hmin, GRD.NX, UNREFINED_LINES, SCL.RG);
-    subdivision.x = subdivide(GRD.X, GRD.HX, GRD.NX, RUN.refine);
+    refine_lines(GRD.X, GRD.HX, GRD.NX);
     grid_y_lines(hmin);
     set_spacings(GRD.Y, GRD.HY, GRD.NY);
     GRIDC(GRD.Y.view(), GRD.HY.view(), hmin, GRD.NY, UNREFINED_LINES, SCL.RG);
-    subdivision.y = subdivide(GRD.Y, GRD.HY, GRD.NY, RUN.refine);
+    refine_lines(GRD.Y, GRD.HY, GRD.NY);
 }

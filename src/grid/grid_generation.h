@@ -11,18 +11,10 @@ double grid_source_extent();
 // the drain contact starts at x = L + b.
 double grid_drain_extent();
 
-// Lines per direction that the grid of this run may hold: 66 times the
-// factor of --refine, at most MAXLINES.
+// Lines per direction that the grid of this run may hold: the 66 lines of the
+// unrefined grid with every interval cut into the factor K of --refine.
 short grid_line_capacity();
 
-// Parts of each interval of the adapted grid in the lines of the grid, per
-// direction: the factor K of --refine, or fewer where the initial grid cut
-// into K parts would not fit the capacity; 1 without --refine. The adaption
-// (CHECK) adapts every K-th line and cuts its intervals again.
-struct Subdivision {
-    short x = 1, y = 1;
-};
-const Subdivision& grid_subdivision();
 // Cuts every interval of the n lines X into k equal parts and sets their spacings H.
 void subdivide_lines(Vec1<double, MAXLINES>& X, Vec1<double, MAXLINES>& H, short& n, short k);
 

@@ -121,7 +121,7 @@ bool guarded_copy(void* to, const void* from, std::size_t n) {
 }
 
 // Refuses a transfer of N elements between A and the file that cannot fit.
-void check_count(const char* what, int size, short N) {
+void check_count(const char* what, int size, int N) {
     if (!SLOTS.open) fail(what, "the file is not open");
     if (N > SLOTS.record_words)
         fail(what, std::to_string(N) + " elements exceed the record length of " +
@@ -138,7 +138,7 @@ void check_record(const char* what, int K) {
 
 // Zeroes the elements after the first N of a newly assigned record K, which
 // may still hold an array of an earlier open or of a record given back.
-void clear_record_tail(int K, short N) {
+void clear_record_tail(int K, int N) {
     const std::size_t stored = static_cast<std::size_t>(N) * sizeof(double);
     if (!guarded([&] { std::memset(record_bytes(K) + stored, 0, SLOTS.record_bytes - stored); }))
         fail("cannot write " + record_name(K), "the file cannot hold it (no space left or I/O error)");
@@ -170,7 +170,7 @@ void SLTDEL() {
     SLOTS.records = 0;
 }
 
-void SLTPUT(Arr1<const double> A, int& K, short N) {
+void SLTPUT(Arr1<const double> A, int& K, int N) {
     if (N <= 0) return;
     check_count("write", A.size(), N);
     if (K == -1) {
@@ -196,7 +196,7 @@ void SLTCUT(short N) {
     SLOTS.records = N;
 }
 
-void SLTGET(Arr1<double> A, const int& K, short N) {
+void SLTGET(Arr1<double> A, const int& K, int N) {
     if (N <= 0) return;
     check_count("read", A.size(), N);
     check_record("read", K);
@@ -206,8 +206,8 @@ void SLTGET(Arr1<double> A, const int& K, short N) {
 
 bool slot_present(Slot s) { return KSLOT(s) != -1; }
 
-void slot_store(Slot s, Arr1<const double> A) { SLTPUT(A, KSLOT(s), static_cast<short>(A.size())); }
+void slot_store(Slot s, Arr1<const double> A) { SLTPUT(A, KSLOT(s), A.size()); }
 
-void slot_load(Slot s, Arr1<double> A) { SLTGET(A, KSLOT(s), static_cast<short>(A.size())); }
+void slot_load(Slot s, Arr1<double> A) { SLTGET(A, KSLOT(s), A.size()); }
 
 void mark_slots_absent() { KSLOT = absent_slots(); }

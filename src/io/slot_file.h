@@ -52,9 +52,9 @@ extern SlotFileState& SLOTS;         // the slot file of the run
 
 // Stores A(1..N) in the slot whose record number is K; a slot without a
 // record (K = -1) gets the next one. N <= 0 stores nothing and leaves K alone.
-void SLTPUT(Arr1<const double> A, int& K, short N);
+void SLTPUT(Arr1<const double> A, int& K, int N);
 // Loads A(1..N) from record K of the slot file; N <= 0 loads nothing.
-void SLTGET(Arr1<double> A, const int& K, short N);
+void SLTGET(Arr1<double> A, const int& K, int N);
 // Number of records assigned since the slot file was opened.
 short SLTNUM();
 // Gives back the records after the first N, to which no slot may refer any

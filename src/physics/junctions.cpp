@@ -71,8 +71,8 @@ bool find_junctions(Arr2<double> c) {
         if (jc > GRD.NYSI) return false;
         SIM.NYC = static_cast<short>(jc);
     }
-    SIM.NPC = static_cast<short>(SIM.NYC * GRD.NX);
-    SIM.NPCNX = static_cast<short>(SIM.NPC - GRD.NX);
+    SIM.NPC = SIM.NYC * GRD.NX;
+    SIM.NPCNX = SIM.NPC - GRD.NX;
     return true;
 }
 

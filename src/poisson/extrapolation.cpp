@@ -75,7 +75,7 @@ void cholesky_solve(Vec1<double, M*(M + 1) / 2>& L, Vec1<double, M>& b, int K) {
 
 void ACCEL(Arr1<double> PSI, Arr1<double> DPSI, Arr1<double> W) {
     const int NXNY = GRD.NXNY;
-    const short nxny = static_cast<short>(NXNY);
+    const int nxny = NXNY;
     slot_store(SPSI, PSI.head(nxny));  // the Newton iterate psi_J
 
     const int J = SIM.KHIST % M + 1;

@@ -100,7 +100,7 @@ void COEPOI(Arr1<double> DIAG, Arr1<double> CX, Arr1<double> CY, Arr1<double> AR
             diag(i, j) = -sum;
         }
     }
-    const short nxny = static_cast<short>(g.NXNY);
+    const int nxny = g.NXNY;
     slot_store(SCX, CX.head(nxny));
     slot_store(SCY, CY.head(nxny));
     slot_store(SDIAG, DIAG.head(nxny));
@@ -149,7 +149,7 @@ void poisson_charge_terms(Arr1<double> CN, Arr1<double> CP, Arr1<double> CDON, A
             Arr1<double> R, Arr1<double> AREA, Arr1<double> DIAG, Arr1<double> WGT) {
     const Grid& g = GRD;
     const int NPOX = g.NPOX, NPSI = g.NPSI;
-    const short npsi = static_cast<short>(NPSI);
+    const int npsi = NPSI;
     Arr1<double> cn = CN.from(NPOX + 1), cp = CP.from(NPOX + 1);
     Arr1<double> don = CDON.from(NPOX + 1), acc = CACC.from(NPOX + 1);
     slot_load(SCN, cn.head(npsi));

@@ -20,7 +20,7 @@ void scale(Arr1<double> A, int n, double f) {
 }  // namespace
 
 void carrier_mobility(int c, bool transversal, Arr1<double> BUF, Arr1<double> SCR) {
-    const short NPC = SIM.NPC;
+    const int NPC = SIM.NPC;
     const Slot lateral = carrier_slot(SMLN, c), across = carrier_slot(SMTN, c);
     const Slot temperature = carrier_slot(STN, c);
     const Slot slot = transversal && slot_present(across) ? across : lateral;
@@ -33,7 +33,8 @@ void carrier_mobility(int c, bool transversal, Arr1<double> BUF, Arr1<double> SC
 }
 
 void carrier_current(int c, bool transversal, Arr1<double> BUF, Arr1<double> SCR) {
-    const short NX = GRD.NX, NYC = SIM.NYC, NPC = SIM.NPC;
+    const short NX = GRD.NX, NYC = SIM.NYC;
+    const int NPC = SIM.NPC;
     const double s = PAR.DE.C.v;
     const Arr2<double> A(BUF.data(), NX, NYC), B(SCR.data(), NX, NYC);
     if (!transversal) {
@@ -50,7 +51,7 @@ void carrier_current(int c, bool transversal, Arr1<double> BUF, Arr1<double> SCR
 }
 
 void scaled_slot(Slot slot, double f, double absent, Arr1<double> BUF) {
-    const short NPC = SIM.NPC;
+    const int NPC = SIM.NPC;
     if (slot_present(slot))
         slot_load(slot, BUF.head(NPC));
     else

@@ -38,7 +38,7 @@ double flatband_voltage() {
 // (cm^2/Vs), lateral and transversal current density (A/cm^2).
 void carrier_records(RecordWriter& w, int c, Arr1<double> density, Arr1<double> BUF,
                      Arr1<double> SCR) {
-    const short NPC = SIM.NPC;
+    const int NPC = SIM.NPC;
     const Arr1<double> nodes(BUF.data(), NPC);
     w.record();
     for (int k = 1; k <= NPC; ++k) w.real(density(k) * SCL.C0);

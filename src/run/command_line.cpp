@@ -63,7 +63,7 @@ constexpr const char* kUsage =
     "  --ramp           solve a bias point that stops again by continuation\n"
     "  --breakdown IMAX trace the drain characteristic past the avalanche limit up\n"
     "                   to the drain current IMAX (A) into STEM_breakdown.csv\n"
-    "  --refine K       refine the adapted grid K times in each direction (1 to 4;\n"
+    "  --refine K       refine the adapted grid K times in each direction (1 to 8;\n"
     "                   the table gets the columns grid_NX and grid_NY)\n"
     "  --ac FREQS       small-signal admittance of every converged bias point at the\n"
     "                   frequencies FREQS (F1:F2:N, N per decade from F1 to F2 Hz, or\n"

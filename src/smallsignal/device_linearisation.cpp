@@ -38,11 +38,11 @@ Arr1<double> view(Vec& v) { return Arr1<double>(v.data(), static_cast<int>(v.siz
 // Loads N values of slot S into a new vector of length at least N.
 Vec load(int s, int N, int length = 0) {
     Vec v(static_cast<std::size_t>(std::max(N, length)), 0.0);
-    SLTGET(view(v), KSLOT(s), static_cast<short>(N));
+    SLTGET(view(v), KSLOT(s), N);
     return v;
 }
 
-void store(int s, Vec& v, int N) { SLTPUT(view(v), KSLOT(s), static_cast<short>(N)); }
+void store(int s, Vec& v, int N) { SLTPUT(view(v), KSLOT(s), N); }
 
 int col_psi(int k) { return k - 1; }
 int col_n(int m) { return GRD.NXNY + m - 1; }
@@ -174,7 +174,9 @@ double slope(double minus, double base, double plus, double h) {
     return (plus - minus) / (2.0 * h);
 }
 
-// Mobility slopes of carrier c (1, 2) by variable: psi (var 0) or its density (var 1).
+// Mobility slopes of carrier c (1, 2) by variable: psi (var 0) or its density
+// (var 1). A mobility depends on its own carrier's density only, so one pass
+// of evaluations steps both densities and gives the density slopes of both.
 void mobility_slopes(const DevicePoint& d, MobilitySlopes (&s)[2]) {
     const int NPC = SIM.NPC;
     for (auto& x : s) {
@@ -184,38 +186,39 @@ void mobility_slopes(const DevicePoint& d, MobilitySlopes (&s)[2]) {
     const int ncar = d.holes_move ? 2 : 1;
     std::vector<int> colours(static_cast<std::size_t>(NPC));
     for (int m = 1; m <= NPC; ++m) colours[static_cast<std::size_t>(m - 1)] = colour(m);
-    for (int var = 0; var <= ncar; ++var) {  // 0 potential, 1 channel carriers, 2 other carriers
+    for (int var = 0; var <= 1; ++var) {  // 0 potential, 1 the densities
         for (int c = 0; c < 5; ++c) {
             Vec psi[2] = {d.psi, d.psi}, n[2] = {d.n, d.n}, p[2] = {d.p, d.p};
-            Vec step(static_cast<std::size_t>(NPC), 0.0);
+            Vec step[2] = {Vec(static_cast<std::size_t>(NPC), 0.0), Vec(static_cast<std::size_t>(NPC), 0.0)};  // by carrier
             for (int m = 1; m <= NPC; ++m) {
                 if (colours[static_cast<std::size_t>(m - 1)] != c) continue;
                 const std::size_t q = static_cast<std::size_t>(m - 1);
                 for (int side = 0; side < 2; ++side) {
                     const double sgn = side == 0 ? -1.0 : 1.0;
                     if (var == 0) {
-                        step[q] = 1e-5;
-                        psi[side][q + GRD.NPOX] += sgn * step[q];
-                    } else if (var == 1) {
-                        step[q] = 1e-5 * d.n[q];
-                        n[side][q] += sgn * step[q];
-                    } else {
-                        step[q] = 1e-5 * d.p[q];
-                        p[side][q] += sgn * step[q];
+                        step[0][q] = step[1][q] = 1e-5;
+                        psi[side][q + GRD.NPOX] += sgn * step[0][q];
+                        continue;
+                    }
+                    step[0][q] = 1e-5 * d.n[q];
+                    n[side][q] += sgn * step[0][q];
+                    if (ncar == 2) {
+                        step[1][q] = 1e-5 * d.p[q];
+                        p[side][q] += sgn * step[1][q];
                     }
                 }
             }
             Vec mu[2][2];
             for (int side = 0; side < 2; ++side) mobility_of(d, psi[side], n[side], p[side], mu[side][0], mu[side][1]);
             for (int car = 1; car <= ncar; ++car) {
-                if (var != 0 && var != car) continue;  // a mobility depends on its own carrier only
                 const Vec& base = car == 1 ? d.mun : d.mup;
+                const Vec& h = step[car - 1];
                 for (int m = 1; m <= NPC; ++m) {
                     const int o = offset_of_colour(colours[static_cast<std::size_t>(m - 1)], c);
                     const int q = neighbour(m, o);
                     if (q == 0) continue;
                     const std::size_t k = static_cast<std::size_t>(m - 1);
-                    const double v = slope(mu[0][car - 1][k], base[k], mu[1][car - 1][k], step[static_cast<std::size_t>(q - 1)]);
+                    const double v = slope(mu[0][car - 1][k], base[k], mu[1][car - 1][k], h[static_cast<std::size_t>(q - 1)]);
                     (var == 0 ? s[car - 1].psi : s[car - 1].c)[k][static_cast<std::size_t>(o)] = v;
                 }
             }

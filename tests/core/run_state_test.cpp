@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -34,7 +35,9 @@ struct Piece {
 TEST(RunState, ResetLeavesNothingOfTheRunBefore) {
     const support::GlobalsGuard guard;
     std::ostringstream listing;
-    const RunState pristine_records{};  // the initial values, taken apart from the instance
+    // The initial values, taken apart from the instance (on the heap: the work area is large).
+    const auto pristine = std::make_unique<const RunState>();
+    const RunState& pristine_records = *pristine;
     const Piece pieces[] = {
         {"run record", [] { RUN.title = "OLD TITLE"; RUN.syntax_errors = 3; },
          [&] { return RUN.title == pristine_records.run.title && RUN.syntax_errors == 0; }},
@@ -65,8 +68,8 @@ TEST(RunState, ResetLeavesNothingOfTheRunBefore) {
         {"breakdown traces", [] { BREAKDOWN.IMAX = 1e-3; BREAKDOWN.states.resize(2); },
          [] { return BREAKDOWN.IMAX == 0.0 && BREAKDOWN.states.empty(); }},
         {"last converged point",
-         [] { last_converged_point().present = true; last_converged_point().psi[0] = 1.0; },
-         [] { return !last_converged_point().present && last_converged_point().psi[0] == 0.0; }},
+         [] { last_converged_point().present = true; last_converged_point().psi.assign(1, 1.0); },
+         [] { return !last_converged_point().present && last_converged_point().psi.empty(); }},
     };
     for (const Piece& p : pieces) p.use();
     SLTOPN(16);

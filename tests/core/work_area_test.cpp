@@ -22,10 +22,10 @@ class WorkArea : public support::GuardedTest {};
 
 // The largest grid, 181 x 181 (a refined one), fills the work area exactly.
 TEST_F(WorkArea, LargestGridFillsWorkExactly) {
-    set_grid(181, 181);
+    set_grid(521, 521);
     EXPECT_EQ(IPTR(1), 1);
-    EXPECT_EQ(IPTR(10) + 32761 - 1, WORKSIZE);
-    EXPECT_EQ(WORKSIZE, 327610);
+    EXPECT_EQ(IPTR(10) + 521 * 521 - 1, WORKSIZE);
+    EXPECT_EQ(WORKSIZE, 2714410);
     const Arr1<double> last = work_section(10);
     EXPECT_EQ(last.data() + last.size(), WORK + WORKSIZE);
 }

@@ -54,10 +54,10 @@ std::string cell(const std::string& table, const std::string& name) {
 
 TEST_F(Program, RefineFactorOutsideItsBoundIsRefusedAtOnce) {
     write_file(dir / "r.deck", std::string(kBulk) + "BIAS UD=0.1 UG=2\nEN\n");
-    for (const char* k : {"0", "5", "8", "-1", "2.5", "two", "2x", "''"}) {
+    for (const char* k : {"0", "9", "16", "-1", "2.5", "two", "2x", "''"}) {
         const Outcome r = run(std::string("--refine ") + k + " r.deck");
         EXPECT_EQ(r.status, 2) << k;
-        EXPECT_NE(r.err.find("--refine takes an integer from 1 to 4 (a refined grid holds at most 181 "
+        EXPECT_NE(r.err.find("--refine takes an integer from 1 to 8 (a refined grid holds at most 521 "
                              "lines per direction)"),
                   std::string::npos)
             << k << ": " << r.err;
@@ -99,21 +99,24 @@ TEST_F(Program, RefineOneKeepsTheReportsAndTheTableSaysTheGridSize) {
     EXPECT_GT(std::stoi(cell(twice, "grid_NY")), ny * 3 / 2);
 }
 
-// A grid that runs into the 181 lines a refined grid may hold (the 5 um film
-// on a 20 um buried insulator, refined four times, in depth) is said to be so,
-// once; the same device refined twice stays below its 132 lines and is not.
+// A refined grid holds the 66 lines of the default grid with their intervals
+// cut K times. One that runs into them (the 5 um film on a 200 um buried
+// insulator, refined twice, in depth: 131 lines) is said to be so, once; the
+// film on a 20 um buried insulator stays below them and is not.
 TEST_F(Program, RefinedGridAtItsCapacityIsNoted) {
-    write_file(dir / "f.deck",
-               "THICK FILM\nDEVICE C=N L=1E-4 T=2E-6 W=1E-3 F=5E-4 B=2E-3 K=3.9\n"
-               "PROFILE NB=1E16 NS=1E20 TE=950 TI=1800\nBIAS UD=0.1 UG=2\nOU NO=YES\nEN\n");
-    const std::string note = "kalotra: note: the grid refined 4 times reached 181 lines in a "
-                             "direction, the most it may hold; it is less than 4 times finer than "
-                             "the default grid there\n";
-    Outcome r = run("--refine 4 f.deck");
+    const std::string film = "THICK FILM\nDEVICE C=N L=1E-4 T=2E-6 W=1E-3 F=5E-4 K=3.9 B=";
+    const std::string rest = "\nPROFILE NB=1E16 NS=1E20 TE=950 TI=1800\nBIAS UD=0.1 UG=2\nOP PHYSCK=NO\nOU NO=YES\nEN\n";
+    const std::string note = "kalotra: note: the grid refined 2 times reached 131 lines in a "
+                             "direction, the most it may hold (the 66 lines of the default grid, "
+                             "each interval cut 2 times); the adaption could not add every line it "
+                             "asked for there\n";
+    write_file(dir / "f.deck", film + "2E-2" + rest);
+    Outcome r = run("--quiet --refine 2 f.deck");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, note);
-    EXPECT_EQ(cell(read_file(dir / "f.csv"), "grid_NY"), "181");
-    r = run("--refine 2 f.deck");
+    EXPECT_EQ(cell(read_file(dir / "f.csv"), "grid_NY"), "131");
+    write_file(dir / "f.deck", film + "2E-3" + rest);
+    r = run("--quiet --refine 2 f.deck");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
 }

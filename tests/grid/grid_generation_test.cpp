@@ -368,7 +368,7 @@ TEST_F(GridCapacity, RefinedGridCutsEveryIntervalIntoEqualParts) {
     set_device();
     GRID();
     const Grid coarse = GRD;
-    for (short k : {2, 3, 4}) {
+    for (short k : {2, 3, 4, 8}) {
         RUN.refine = k;
         GRID();
         const auto expect_cut = [k](const Vec1<double, MAXLINES>& fine, short n,
@@ -388,6 +388,6 @@ TEST_F(GridCapacity, RefinedGridCutsEveryIntervalIntoEqualParts) {
         expect_cut(GRD.Y, GRD.NY, coarse.Y, coarse.NY, "y");
         expect_lines_consistent(GRD.X, GRD.HX, GRD.NX, "refined x");
         expect_lines_consistent(GRD.Y, GRD.HY, GRD.NY, "refined y");
-        EXPECT_EQ(grid_line_capacity(), std::min(66 * k, MAXLINES));
+        EXPECT_EQ(grid_line_capacity(), 65 * k + 1) << "the 66 lines of the unrefined grid cut K times";
     }
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/grid_record.h"
 #include "io/slot_file.h"
 #include "support/slot_file.h"
 #include "support/temp_dir.h"
@@ -193,15 +194,16 @@ TEST_F(SlotFile, CutRecordsAreReused) {
     EXPECT_EQ(SLTNUM(), 2);
 }
 
-// The largest grid array, 66 x 66 = 4356 elements, in one record.
+// The largest grid array, 521 x 521 = 271441 elements (more than a 16-bit
+// count holds), in one record.
 TEST(SlotFileLarge, FullGridArray) {
-    const int n = 66 * 66;
+    const int n = MAXLINES * MAXLINES;
     SLTOPN(n);
     int k = -1;
     auto a = tagged(3, n);
-    SLTPUT(view(a), k, static_cast<short>(n));
+    SLTPUT(view(a), k, n);
     std::vector<double> b(n);
-    SLTGET(view(b), k, static_cast<short>(n));
+    SLTGET(view(b), k, n);
     EXPECT_EQ(k, 1);
     EXPECT_EQ(a, b);
     SLTDEL();

@@ -64,7 +64,8 @@ protected:
         GRID();
         FIMILE();
         MEMRY();
-        const int second_vector = std::max<int>(MAXLINES, GRD.NX), two_d = MAXLINES * MAXLINES;
+        // The doping scratch as the initial processing lays it out (compute_grid_doping).
+        const int second_vector = std::max<int>(UNREFINED_LINES, GRD.NX), two_d = UNREFINED_LINES * UNREFINED_LINES;
         auto span = [](int start, int count) { return Arr1<double>(WORK + (start - 1), count); };
         CONCNT(S(2), S(3), span(IPTR(1), second_vector), span(IPTR(1) + second_vector, GRD.NXNY),
                span(IPTR(4), two_d), span(IPTR(4) + two_d, two_d), span(IPTR(4) + 2 * two_d, two_d));
@@ -76,7 +77,7 @@ protected:
         cnet.assign(S(4).data(), S(4).data() + GRD.NPSI);
         SIM.LEVEL = ModelLevel::TwoD;
         SIM.NYC = GRD.NYSI;
-        SIM.NPC = static_cast<short>(GRD.NPSI);
+        SIM.NPC = GRD.NPSI;
         COEPOI(S(6), S(7), S(8), S(9));
         SIM.RESMAX = 0.0;
         SIM.NHIST = SIM.KHIST = 0;

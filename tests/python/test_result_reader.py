@@ -144,7 +144,7 @@ class DamagedFiles(unittest.TestCase):
              r"bias point 1 \(records 1 to 14\) has 5 carrier records, 11 expected"),
             ("a HOT file read as AVL", framed(r), "HOT", r"bias point 1 .* 11 carrier records, 13 expected"),
             ("NX = -1", framed(r[:4] + [with_counts(r[4], NX=-1)] + r[5:]), None,
-             r"record 5 \(grid counts\): NX = -1 is not 1 to 181"),
+             r"record 5 \(grid counts\): NX = -1 is not 1 to 521"),
             ("NX = 0", framed(r[:4] + [with_counts(r[4], NX=0)] + r[5:]), None, r"record 5 .*NX = 0"),
             ("NX one short of the abscissae", framed(r[:4] + [with_counts(r[4], NX=37)] + r[5:]), None,
              r"record 6 \(abscissae\) holds 304 bytes, 296 expected"),
