@@ -3,9 +3,10 @@
 //
 // Each step asks for a drain current a factor e^h above the last traced one:
 // the drain voltage the device sees is predicted by extrapolating the traced
-// curve, a load resistance R is put in series with the drain and the terminal
-// voltage is set so that the load line crosses the prediction at the asked
-// current. The converged steady state is the crossing of the load line with
+// curve, and so is the state the step starts from (from the last two traced
+// states, in ln ID); a load resistance R is put in series with the drain and
+// the terminal voltage is set so that the load line crosses the prediction at
+// the asked current. The converged steady state is the crossing of the load line with
 // the characteristic; it is unique, and moves up the characteristic as the
 // terminal voltage rises, while R exceeds the negative differential resistance
 // of the snapback (R is twice the traced slope there), so the current climbs
@@ -204,8 +205,9 @@ void predict_state(const SolutionSnapshot& j, const SolutionSnapshot& k, const s
         if (entry != entry_j) continue;
         if (entry != SPSI && entry != SCN && entry != SCP && entry != SGEN) continue;
         std::vector<double> record(rk.size());
-        for (std::size_t n = 0; n < rk.size(); ++n) record[n] = extrapolated(entry, rj[n], rk[n], s);
-        SLTPUT(Arr1<const double>(record.data(), GRD.NXNY), KSLOT(entry), static_cast<short>(GRD.NXNY));
+        for (std::size_t node = 0; node < rk.size(); ++node)
+            record[node] = extrapolated(entry, rj[node], rk[node], s);
+        SLTPUT(Arr1<const double>(record.data(), GRD.NXNY), KSLOT(entry), GRD.NXNY);
     }
 }
 
