@@ -449,9 +449,11 @@ void continuity_rows(const DevicePoint& d, int c, const MobilitySlopes* slopes, 
                 const std::size_t qe = static_cast<std::size_t>(me - 1);
                 for (int o = 0; o < 5; ++o) {
                     const int nb = around[end][o];
+                    const double by_psi = slopes[c - 1].psi[qe][static_cast<std::size_t>(o)];
+                    const double by_c = slopes[c - 1].c[qe][static_cast<std::size_t>(o)];
                     if (nb == 0) continue;
-                    put(col_psi(nb + NPOX), dmu * slopes[c - 1].psi[qe][static_cast<std::size_t>(o)]);
-                    put(col_c(c, nb), dmu * slopes[c - 1].c[qe][static_cast<std::size_t>(o)]);
+                    if (by_psi != 0.0) put(col_psi(nb + NPOX), dmu * by_psi);  // most slopes vanish
+                    if (by_c != 0.0) put(col_c(c, nb), dmu * by_c);
                 }
             }
         };
