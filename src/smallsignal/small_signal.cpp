@@ -25,15 +25,9 @@ SmallSignal::SmallSignal() : scale_(std::fabs(SCL.I0) / SCL.UT) {
     lu_ = std::make_unique<SparseLU>(lin_.N, lin_.J, lin_.M, std::move(size));
 }
 
-double SmallSignal::dot(const std::vector<double>& F, const std::vector<double>& x) {
-    double s = 0.0;
-    for (std::size_t k = 0; k < F.size(); ++k)
-        if (F[k] != 0.0) s += F[k] * x[k];
-    return s;
-}
-
-std::complex<double> SmallSignal::apply(const std::vector<double>& F, const std::vector<std::complex<double>>& x) {
-    std::complex<double> s = 0.0;
+template <class T>
+T SmallSignal::apply(const std::vector<double>& F, const std::vector<T>& x) {
+    T s = 0.0;
     for (std::size_t k = 0; k < F.size(); ++k)
         if (F[k] != 0.0) s += F[k] * x[k];
     return s;
@@ -141,8 +135,8 @@ bool SmallSignal::low_frequency(ContactMatrix& G, ContactMatrix& DQ) {
         const int j = driven[c];
         for (int i : driven) {
             const std::size_t r = static_cast<std::size_t>(i);
-            G[i][j] = scale_ * dot(lin_.current[r], x0[c]);
-            DQ[i][j] = scale_ * (dot(lin_.current[r], x1[c]) + dot(lin_.charge[r], x0[c]));
+            G[i][j] = scale_ * apply(lin_.current[r], x0[c]);
+            DQ[i][j] = scale_ * (apply(lin_.current[r], x1[c]) + apply(lin_.charge[r], x0[c]));
         }
     }
     complete_source(G);

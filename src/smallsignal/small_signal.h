@@ -34,8 +34,8 @@ private:
     // bulk voltages (the source's follows from them).
     bool respond(double omega, Columns& x);
     // The functional F (gradient over the unknowns) applied to X.
-    static std::complex<double> apply(const std::vector<double>& F, const std::vector<std::complex<double>>& x);
-    static double dot(const std::vector<double>& F, const std::vector<double>& x);
+    template <class T>
+    static T apply(const std::vector<double>& F, const std::vector<T>& x);
     DevicePoint point_;
     LinearisedDevice lin_;
     std::unique_ptr<SparseLU> lu_;
