@@ -93,13 +93,20 @@ void left_divide(T (&A)[NCONTACTS][NCONTACTS], T (&B)[NCONTACTS][NCONTACTS]) {
         for (int k = 0; k < NCONTACTS; ++k) B[r][k] /= A[r][r];
 }
 
+// A = 1 + Y R for the series resistances R.
+template <class T>
+void one_plus_y_r(const T (&Y)[NCONTACTS][NCONTACTS], const std::array<double, NCONTACTS>& R,
+                  T (&A)[NCONTACTS][NCONTACTS]) {
+    for (int i = 0; i < NCONTACTS; ++i)
+        for (int j = 0; j < NCONTACTS; ++j) A[i][j] = (i == j ? T(1.0) : T(0.0)) + Y[i][j] * R[static_cast<std::size_t>(j)];
+}
+
 // The response at the outer contacts of the series resistances R: the inner
 // voltages are V - R I, so I = (1 + Y R)^-1 Y V.
 template <class T>
 void through_resistances(T (&Y)[NCONTACTS][NCONTACTS], const std::array<double, NCONTACTS>& R) {
     T A[NCONTACTS][NCONTACTS];
-    for (int i = 0; i < NCONTACTS; ++i)
-        for (int j = 0; j < NCONTACTS; ++j) A[i][j] = (i == j ? T(1.0) : T(0.0)) + Y[i][j] * R[static_cast<std::size_t>(j)];
+    one_plus_y_r(Y, R, A);
     left_divide(A, Y);
 }
 
@@ -145,11 +152,9 @@ bool SmallSignal::low_frequency(ContactMatrix& G, ContactMatrix& DQ) {
     // G is A^-1 G and the outer DQ is A^-1 DQ (1 - R G_outer).
     const std::array<double, NCONTACTS> R = series_resistances();
     if (R[1] == 0.0 && R[2] == 0.0 && R[3] == 0.0) return true;
-    ContactMatrix A, D;
-    for (int i = 0; i < NCONTACTS; ++i)
-        for (int j = 0; j < NCONTACTS; ++j) A[i][j] = (i == j ? 1.0 : 0.0) + G[i][j] * R[static_cast<std::size_t>(j)];
-    std::copy(&A[0][0], &A[0][0] + NCONTACTS * NCONTACTS, &D[0][0]);
-    left_divide(A, G);
+    ContactMatrix A;  // 1 + G R of the inner G
+    one_plus_y_r(G, R, A);
+    through_resistances(G, R);
     ContactMatrix E;  // 1 - R G_outer
     for (int i = 0; i < NCONTACTS; ++i)
         for (int j = 0; j < NCONTACTS; ++j) E[i][j] = (i == j ? 1.0 : 0.0) - R[static_cast<std::size_t>(i)] * G[i][j];
@@ -157,7 +162,7 @@ bool SmallSignal::low_frequency(ContactMatrix& G, ContactMatrix& DQ) {
     for (int i = 0; i < NCONTACTS; ++i)
         for (int j = 0; j < NCONTACTS; ++j)
             for (int k = 0; k < NCONTACTS; ++k) P[i][j] += DQ[i][k] * E[k][j];
-    left_divide(D, P);
+    left_divide(A, P);
     std::copy(&P[0][0], &P[0][0] + NCONTACTS * NCONTACTS, &DQ[0][0]);
     return true;
 }
