@@ -407,13 +407,11 @@ void continuity_rows(const DevicePoint& d, int c, const MobilitySlopes* slopes, 
             continue;
         }
         if (lin) lin->M[static_cast<std::size_t>(row)] = -d.area[q];
-        if (c == 1 || d.holes_move) {
-            if (!rec.R.empty()) {
-                const double G = d.gen.empty() ? 0.0 : d.gen[q];
-                F[static_cast<std::size_t>(row)] -= d.area[q] * (rec.R[q] - G);
-                a.add(row, col_n(m), -d.area[q] * rec.dn[q]);
-                a.add(row, col_p(m), -d.area[q] * rec.dp[q]);
-            }
+        if (!rec.R.empty()) {
+            const double G = d.gen.empty() ? 0.0 : d.gen[q];
+            F[static_cast<std::size_t>(row)] -= d.area[q] * (rec.R[q] - G);
+            a.add(row, col_n(m), -d.area[q] * rec.dn[q]);
+            a.add(row, col_p(m), -d.area[q] * rec.dp[q]);
         }
     }
     if (!moves) return;
