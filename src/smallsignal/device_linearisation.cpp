@@ -62,6 +62,18 @@ bool fixed_potential(int i, int j) {
     return !SCL.LSOI && j == g.NY;
 }
 
+// Calls COUPLE(l, C) for every neighbour l of grid node (i, j), C the Poisson
+// coupling of the two: right, left, below, above.
+template <class F>
+void for_each_coupling(const DevicePoint& d, int i, int j, F&& couple) {
+    const int NX = GRD.NX, k = i + (j - 1) * NX;
+    auto at = [](const Vec& v, int l) { return v[static_cast<std::size_t>(l - 1)]; };
+    if (i < NX) couple(k + 1, at(d.cx, k));
+    if (i > 1) couple(k - 1, at(d.cx, k - 1));
+    if (j < GRD.NY) couple(k + NX, at(d.cy, k));
+    if (j > 1) couple(k - NX, at(d.cy, k - NX));
+}
+
 // A silicon node whose densities are contact values.
 bool fixed_density(int m) {
     const int i = column_of(m), r = row_of(m);
@@ -320,14 +332,10 @@ void poisson_rows(const DevicePoint& d, Assembly& a) {
                 continue;
             }
             a.F[static_cast<std::size_t>(row)] = -R[static_cast<std::size_t>(k - 1)];
-            auto couple = [&](int l, double C) {
+            for_each_coupling(d, i, j, [&](int l, double C) {
                 a.add(row, col_psi(l), C);
                 a.add(row, row, -C);
-            };
-            if (i < NX) couple(k + 1, d.cx[static_cast<std::size_t>(k - 1)]);
-            if (i > 1) couple(k - 1, d.cx[static_cast<std::size_t>(k - 2)]);
-            if (j < g.NY) couple(k + NX, d.cy[static_cast<std::size_t>(k - 1)]);
-            if (j > 1) couple(k - NX, d.cy[static_cast<std::size_t>(k - NX - 1)]);
+            });
             if (j < g.JSURF || j > g.JBOT) continue;
             const int m = k - NPOX;
             const double A = area[static_cast<std::size_t>(k - 1)];
@@ -503,14 +511,10 @@ void charge_functionals(const DevicePoint& d, LinearisedDevice& lin) {
                 const double w = node_weight(ct, i, j) / 2.0;
                 if (w == 0.0) continue;
                 const int k = i + (j - 1) * NX;
-                auto flux = [&](int l, double C) {
+                for_each_coupling(d, i, j, [&](int l, double C) {
                     q[static_cast<std::size_t>(col_psi(k))] += w * C;
                     q[static_cast<std::size_t>(col_psi(l))] -= w * C;
-                };
-                if (i < NX) flux(k + 1, d.cx[static_cast<std::size_t>(k - 1)]);
-                if (i > 1) flux(k - 1, d.cx[static_cast<std::size_t>(k - 2)]);
-                if (j < g.NY) flux(k + NX, d.cy[static_cast<std::size_t>(k - 1)]);
-                if (j > 1) flux(k - NX, d.cy[static_cast<std::size_t>(k - NX - 1)]);
+                });
             }
         if (d.holes_move || SCL.LSOI) continue;
         for (int m = 1; m <= g.NPSI; ++m) {
