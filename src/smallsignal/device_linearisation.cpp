@@ -307,9 +307,11 @@ void poisson_rows(const DevicePoint& d, Assembly& a) {
     Vec drho_dn, drho_dp;
     if (ionised) {  // the ionised dopants follow the carriers: differences of the space charge
         Vec rho[2][2];
+        const Vec donors = load(SDON, NPSI), acceptors = load(SACC, NPSI);
         for (int var = 0; var < 2; ++var)
             for (int side = 0; side < 2; ++side) {
-                Vec n(d.n), p(d.p), don = load(SDON, NPSI), acc = load(SACC, NPSI), w1(n.size()), w2(n.size());
+                // CHARGE replaces the dopants by their ionised parts: a fresh copy each time.
+                Vec n(d.n), p(d.p), don(donors), acc(acceptors), w1(n.size()), w2(n.size());
                 Vec& c = var == 0 ? n : p;
                 for (double& x : c) x *= side == 0 ? 1.0 - 1e-6 : 1.0 + 1e-6;
                 rho[var][side].assign(n.size(), 0.0);
