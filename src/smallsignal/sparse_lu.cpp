@@ -29,6 +29,14 @@ struct KeptFactors {
         else
             klu_free_numeric(&numeric[kind], &common);
     }
+    // Sets common.rcond for the factors of this kind and returns it.
+    double rcond(int kind) {
+        if (kind)
+            klu_z_rcond(symbolic, numeric[kind], &common);
+        else
+            klu_rcond(symbolic, numeric[kind], &common);
+        return common.rcond;
+    }
     void forget() {
         free_numeric(0);
         free_numeric(1);
@@ -112,11 +120,8 @@ bool SparseLU::refactor() {
     const int ok = complex_ ? klu_z_refactor(colptr_.data(), rowind_.data(), work_.data(), k.symbolic, k.numeric[kind], &k.common)
                             : klu_refactor(colptr_.data(), rowind_.data(), work_.data(), k.symbolic, k.numeric[kind], &k.common);
     if (!ok) return false;
-    if (complex_)
-        klu_z_rcond(k.symbolic, k.numeric[kind], &k.common);
-    else
-        klu_rcond(k.symbolic, k.numeric[kind], &k.common);
-    return std::isfinite(k.common.rcond) && k.common.rcond >= POOR_PIVOTS * k.fresh_rcond[kind];
+    const double rcond = k.rcond(kind);
+    return std::isfinite(rcond) && rcond >= POOR_PIVOTS * k.fresh_rcond[kind];
 }
 
 bool SparseLU::factor(double omega) {
@@ -162,11 +167,7 @@ bool SparseLU::factor_afresh() {
     k.numeric[kind] = complex_ ? klu_z_factor(colptr_.data(), rowind_.data(), work_.data(), k.symbolic, &k.common)
                                : klu_factor(colptr_.data(), rowind_.data(), work_.data(), k.symbolic, &k.common);
     if (k.numeric[kind]) {
-        if (complex_)
-            klu_z_rcond(k.symbolic, k.numeric[kind], &k.common);
-        else
-            klu_rcond(k.symbolic, k.numeric[kind], &k.common);
-        k.fresh_rcond[kind] = k.common.rcond;
+        k.fresh_rcond[kind] = k.rcond(kind);
         return true;
     }
     failure_ = k.common.status == KLU_SINGULAR ? "the linearised system is singular"
