@@ -1,7 +1,7 @@
 // The Jacobian of the discretised device against central differences of the
 // residual in random directions, at every model level that has carriers, for
-// a bulk and a film device; and the state's residual and conduction current
-// against the program's own solution and terminal current.
+// a bulk and a film device; and the conduction current of the state against
+// the program's own terminal current.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -60,7 +60,7 @@ double worst_row_error(DevicePoint& d, const LinearisedDevice& lin, const std::v
 std::vector<double> random_direction(const DevicePoint& d, std::mt19937& gen) {
     std::uniform_real_distribution<double> u(-1.0, 1.0);
     std::vector<double> v;
-    for (double x : d.psi) v.push_back(u(gen) + 0.0 * x);
+    for (std::size_t k = 0; k < d.psi.size(); ++k) v.push_back(u(gen));
     for (double x : d.n) v.push_back(u(gen) * x);
     for (double x : d.p) v.push_back(u(gen) * x);
     return v;
