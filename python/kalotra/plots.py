@@ -269,6 +269,14 @@ def breakdown_voltage(message: str) -> Optional[float]:
     return float(message[len(head):].split()[0]) if message.startswith(head) else None
 
 
+def _name_curves_below(ax, bottom):
+    """Says in the legend which curves lie wholly below the current axis."""
+    for line in ax.get_lines():
+        y = np.asarray(line.get_ydata(), dtype=float)
+        if y.size and np.all(~np.isfinite(y) | (y < bottom)) and not line.get_label().startswith("_"):
+            line.set_label(f"{line.get_label()} (below {bottom:.1E} A)")
+
+
 def draw_breakdown(fig: "Figure", sweep: Sweep) -> List["Axes"]:
     """|ID| against UD on a log current axis: the voltage-controlled points of each
     drain sweep, its traced branch from STEM_breakdown.csv in the same colour, and
@@ -289,7 +297,9 @@ def draw_breakdown(fig: "Figure", sweep: Sweep) -> List["Axes"]:
             ax.axvline(found[0], color=colour, linestyle=":", linewidth=1.2,
                        label=f"breakdown $U_D$ = {found[0]:.3f} V")
     if traced_currents:  # the decades of the traced sweeps, not those of sweeps far below
-        ax.set_ylim(bottom=0.5 * np.nanmin(np.concatenate(traced_currents)))
+        bottom = 0.5 * np.nanmin(np.concatenate(traced_currents))
+        ax.set_ylim(bottom=bottom)
+        _name_curves_below(ax, bottom)
     ax.set_xlabel("drain voltage $U_D$ (V); on the traced branch as the device sees it")
     ax.set_ylabel(_log_label(sweep))
     ax.set_title("Id-Vd past the avalanche limit")

@@ -303,11 +303,6 @@ bool follow_characteristic(int curve, double RD_deck, std::vector<TracedState>& 
 // Traces the present sweep from the kept start up to IMAX and records it.
 void trace_sweep(int curve) {
     const double RD_deck = PAR.OP.RD.v;
-    CurveBreakdown c;
-    c.curve = curve;
-    const double u = PAR.DE.C.v * SCL.UT;
-    c.UG = u * (PAR.BI.UG.v + PAR.BI.US.v);
-    c.UB = u * (PAR.BI.UB.v + PAR.BI.US.v);
     write_records(CH_REFERENCE, "(/11X,'BREAKDOWN TRACE OF THE DRAIN CURRENT TO',1PE10.3,' A')",
                   {BREAKDOWN.IMAX});
     const int start_iterations = avalanche_start(BREAKDOWN.start);
@@ -315,6 +310,10 @@ void trace_sweep(int curve) {
     TracedState failed = traced_row(curve, 0, start_iterations);  // the step that ends the trace
     failed.status = stop_number(SIM.IERR);
     write_trace_line(failed, started);
+    CurveBreakdown c;
+    c.curve = curve;
+    c.UG = failed.UG;  // the sweep's gate and bulk voltage, as the start's row has them
+    c.UB = failed.UB;
     std::vector<TracedState> rows;
     if (started) {
         rows.push_back(failed);

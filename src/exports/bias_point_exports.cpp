@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "control/breakdown_record.h"
@@ -62,13 +63,16 @@ void add_capacitance_columns() {
                                               table_columns(true));
 }
 
+// Before the first point: the table's columns and context, and the device's
+// cautions on the console.
+void run_begins() {
+    if (state->table && PAR.BI.capacitance) add_capacitance_columns();
+    if (state->table) state->table->set_context(run_table_context());
+    for (const std::string& c : device_cautions()) std::fprintf(stderr, "kalotra: %s\n", c.c_str());
+}
+
 void point_begins() {
-    if (state->points == 0 && state->table && PAR.BI.capacitance) add_capacitance_columns();
-    if (state->points == 0 && state->table) state->table->set_context(run_table_context());
-    if (state->points == 0 && RUN.source_drain_touch)
-        std::fprintf(stderr, "kalotra: %s\n", kMergedSourceDrain);
-    if (state->points == 0 && RUN.doping_grid_unsettled)
-        std::fprintf(stderr, "kalotra: %s\n", unsettled_doping_grid_caution().c_str());
+    if (state->points == 0) run_begins();
     state->started = run_elapsed_seconds();
 }
 

@@ -88,13 +88,26 @@ CsvColumn voltage(std::string name, double PointSummary::*member, Stepped which,
             }};
 }
 
+// Two message texts joined by "; ", or the one that is not empty.
+std::string joined(const std::string& a, const std::string& b) {
+    return a.empty() || b.empty() ? a + b : a + "; " + b;
+}
+
 }  // namespace
 
-std::string unsettled_doping_grid_caution() {
-    return "CAUTION: THE GRID ADAPTION TO THE DOPING DID NOT SETTLE WITHIN " +
-           std::to_string(DOPING_ADAPTION_PASSES) +
-           " PASSES (THE DOPING CHANGES WITH THE GRID, E.G. A SUBSTRATE DOPING THAT CHANGES SHARPLY "
-           "AT THE DEPTH OF THE GRID'S BOTTOM); THE LAST GRID IS USED";
+std::vector<std::string> device_cautions() {
+    std::vector<std::string> cautions;
+    if (RUN.source_drain_touch)
+        cautions.push_back(
+            "CAUTION: SOURCE AND DRAIN REGIONS TOUCH ALONG THE SURFACE (NO SUBSTRATE-TYPE DOPING AT THE "
+            "SURFACE BETWEEN THEM); THE GATE CANNOT TURN THE CHANNEL OFF: LONGER L, SHORTER DIFFUSION "
+            "(TE, TI) OR HIGHER NB");
+    if (RUN.doping_grid_unsettled)
+        cautions.push_back("CAUTION: THE GRID ADAPTION TO THE DOPING DID NOT SETTLE WITHIN " +
+                           std::to_string(DOPING_ADAPTION_PASSES) +
+                           " PASSES (THE DOPING CHANGES WITH THE GRID, E.G. A SUBSTRATE DOPING THAT CHANGES "
+                           "SHARPLY AT THE DEPTH OF THE GRID'S BOTTOM); THE LAST GRID IS USED");
+    return cautions;
 }
 
 TableContext run_table_context() {
@@ -107,10 +120,7 @@ TableContext run_table_context() {
     s.drain_values = st.ND.v > 1 ? st.ND.v : 1;
     s.gate_values = st.NG.v > 1 ? st.NG.v : 1;
     s.threshold = is_threshold_search(requested_level());
-    std::vector<std::string> cautions;
-    if (RUN.source_drain_touch) cautions.push_back(kMergedSourceDrain);
-    if (RUN.doping_grid_unsettled) cautions.push_back(unsettled_doping_grid_caution());
-    for (const std::string& c : cautions) s.caution += (s.caution.empty() ? "" : "; ") + c;
+    for (const std::string& c : device_cautions()) s.caution = joined(s.caution, c);
     return s;
 }
 
@@ -136,10 +146,7 @@ std::vector<CsvColumn> bias_point_columns() {
         quantity("VT_V", &P::VT),
         {"iterations", [](const P& p, const B&) { return std::to_string(p.iterations); }},
         {"status", [](const P& p, const B&) { return std::to_string(p.status); }},
-        {"message", [](const P& p, const B& c) {
-             return quoted(c.caution.empty() || p.message.empty() ? p.message + c.caution
-                                                                  : p.message + "; " + c.caution);
-         }},
+        {"message", [](const P& p, const B& c) { return quoted(joined(p.message, c.caution)); }},
     })
         columns.push_back(std::move(c));
     return columns;

@@ -25,14 +25,9 @@ struct TableContext {
 // The context of the run, from its scaled parameter record and run record.
 TableContext run_table_context();
 
-// Caution of a device whose source and drain regions touch along the surface.
-inline constexpr const char* kMergedSourceDrain =
-    "CAUTION: SOURCE AND DRAIN REGIONS TOUCH ALONG THE SURFACE (NO SUBSTRATE-TYPE DOPING AT THE "
-    "SURFACE BETWEEN THEM); THE GATE CANNOT TURN THE CHANNEL OFF: LONGER L, SHORTER DIFFUSION "
-    "(TE, TI) OR HIGHER NB";
-
-// Caution of a doping to which the grid adaption did not settle.
-std::string unsettled_doping_grid_caution();
+// The cautions about the device of the run, in order: source and drain regions
+// that touch along the surface, a doping to which the grid adaption did not settle.
+std::vector<std::string> device_cautions();
 
 // One column of the table: its header name and the text of its cell, given the
 // context of the run.

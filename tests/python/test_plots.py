@@ -187,6 +187,23 @@ class Plots(unittest.TestCase):
         with self.assertRaisesRegex(ValueError, "not the header of a breakdown trace"):
             plot_sweep(folder / "run.csv")
 
+    def test_breakdown_plot_names_a_sweep_below_its_current_axis(self):
+        # The axis shows the decades of the traced sweep (UG = 2 V); the sweep at
+        # UG = -1 V, twelve decades below, keeps a legend entry that says so.
+        folder = Path(tempfile.mkdtemp())
+        self.addCleanup(shutil.rmtree, folder)
+        head = ("point,US_V,UG_V,UD_V,UB_V,model,ID_1D_A,ID_2D_A,ID_AVL_A,IS_AVL_A,IB_AVL_A,"
+                "ID_HOT_A,IS_HOT_A,IB_HOT_A,VT_V,iterations,status,message\n")
+        points = [(-1, 5.0, 1.5e-14), (-1, 5.5, 1.6e-14), (2, 5.0, 1.7e-3), (2, 5.5, 2.1e-3)]
+        (folder / "run.csv").write_text(head + "".join(
+            f"{k},0,{ug},{ud},0,AVL,0,0,{i},{-i},0,,,,,100,0,\n" for k, (ug, ud, i) in enumerate(points, 1)))
+        (folder / "run_breakdown.csv").write_text(
+            "curve,step,US_V,UG_V,UB_V,UD_V,ID_A,IS_A,IB_A,iterations,status\n"
+            "2,0,0,2,0,5.5,2.1e-3,-2.1e-3,0,50,0\n2,1,0,2,0,5.6,2.6e-3,-2.6e-3,0,50,0\n")
+        ax, = plot_sweep(folder / "run.csv").axes
+        labels = [line.get_label() for line in ax.get_lines()]
+        self.assertEqual(labels[:2], ["UG=-1 V (below 8.5E-04 A)", "UG=2 V"])
+
     def test_capacitances_draw_c_v(self):
         # (what, deck, title, curves and the table columns they add up, in fF)
         cv_deck = example("nmos_cv", result_file=False)
