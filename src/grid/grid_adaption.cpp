@@ -211,7 +211,7 @@ AdaptedLines every_kth_line(const Vec1<double, MAXLINES>& X, short N, Arr1<doubl
 // direction to at most `capacity` lines. A grid refined K times is adapted on
 // every K-th line as the unrefined grid is, and its new intervals are cut into
 // K parts again: the refined grid is the adapted grid of its own solution cut K
-// times. True when the adapted lines reached their capacity.
+// times. True when the adapted lines of a refined grid reached their capacity.
 bool adapt_direction(AdaptionLog& log, const char* d, Vec1<double, MAXLINES>& X, Vec1<double, MAXLINES>& H,
                      short& N, Arr1<double> W, double lo, double hi, bool below, short capacity) {
     const double R = SCL.RG, ha = R * ADAPTION_STEP_CM / SCL.L0;
@@ -220,7 +220,7 @@ bool adapt_direction(AdaptionLog& log, const char* d, Vec1<double, MAXLINES>& X,
         Lines g{X.view(), H.view(), W, N};
         log_direction(log, d, g, lo, hi, below);
         adapt_lines(g, lo, hi, ha, capacity, R);
-        return N >= capacity;
+        return false;
     }
     AdaptedLines a = every_kth_line(X, N, W, K);
     Lines g{a.X.view(), a.H.view(), a.W.view(), a.N};
@@ -256,7 +256,7 @@ void CHECK(Arr1<double> WFX, Arr1<double> WFY, bool& DONE) {
     double hi = g.X(g.IXDC) + std::max(wD, 2 * d1);
     const Vec1<double, MAXLINES> x_before = g.X;
     const short nx_before = g.NX;
-    if (adapt_direction(log, "X", g.X, g.HX, g.NX, WFX, lo, hi, true, capacity) && RUN.refine > 1)
+    if (adapt_direction(log, "X", g.X, g.HX, g.NX, WFX, lo, hi, true, capacity))
         RUN.refined_grid_full = true;
     if (!same_lines(x_before, nx_before, g.X, g.NX)) DONE = false;
 
@@ -266,7 +266,7 @@ void CHECK(Arr1<double> WFX, Arr1<double> WFY, bool& DONE) {
                   : std::max({d2 + 1.5 * wS, 3 * d2, d1 + 1.5 * wD, 3 * d1});
     const Vec1<double, MAXLINES> y_before = g.Y;
     const short ny_before = g.NY;
-    if (adapt_direction(log, "Y", g.Y, g.HY, g.NY, WFY, lo, hi, false, capacity) && RUN.refine > 1)
+    if (adapt_direction(log, "Y", g.Y, g.HY, g.NY, WFY, lo, hi, false, capacity))
         RUN.refined_grid_full = true;
     log.close();
     if (!same_lines(y_before, ny_before, g.Y, g.NY)) DONE = false;

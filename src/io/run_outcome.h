@@ -16,9 +16,8 @@ void note_bias_point(std::string voltages, std::string reason);
 // Writes to standard error a line "DECK:LINE:COLUMN: error|caution|warning|note: text"
 // per input message kept, and how many more the listing has.
 void report_deck_messages(const std::string& deck, const std::string& listing);
-// Writes to standard error a line "DECK:LINE:COLUMN: error|caution|warning|note: text"
-// per input message kept (and how many more the listing has) and, after the
-// stop message `stop`, the closing line naming the listing and the counts.
+// Writes the input messages as report_deck_messages does and, after the stop
+// message `stop`, the closing line naming the listing and the counts.
 void report_refused_deck(const std::string& deck, const std::string& stop, const std::string& listing);
 
 // Writes to standard error one line per stopped bias point and the count line;

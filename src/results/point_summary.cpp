@@ -94,10 +94,9 @@ void summarize_bias_point() {
         p.model = "T";
         p.VT = p.UG;
         p.ID_1D = SCL.I0 * SIM.CURD1D;
-        capacitances(p);
-        return;
+    } else {
+        currents(p);
     }
-    currents(p);
     capacitances(p);
 }
 

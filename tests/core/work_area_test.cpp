@@ -20,7 +20,7 @@ class WorkArea : public support::GuardedTest {};
 
 }  // namespace
 
-// The largest grid, 181 x 181 (a refined one), fills the work area exactly.
+// The largest grid, 521 x 521 (a refined one), fills the work area exactly.
 TEST_F(WorkArea, LargestGridFillsWorkExactly) {
     set_grid(521, 521);
     EXPECT_EQ(IPTR(1), 1);

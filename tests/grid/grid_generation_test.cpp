@@ -362,8 +362,7 @@ TEST_F(GridCapacity, TooManyDepthLinesEndTheRun) {
 }
 
 // A grid refined K times cuts every interval of the unrefined grid into K
-// equal parts, so every line of the unrefined grid stays a line; a direction
-// that would exceed the capacity of a refined grid is cut into fewer parts.
+// equal parts, so every line of the unrefined grid stays a line.
 TEST_F(GridCapacity, RefinedGridCutsEveryIntervalIntoEqualParts) {
     set_device();
     GRID();
@@ -373,13 +372,12 @@ TEST_F(GridCapacity, RefinedGridCutsEveryIntervalIntoEqualParts) {
         GRID();
         const auto expect_cut = [k](const Vec1<double, MAXLINES>& fine, short n,
                                     const Vec1<double, MAXLINES>& lines, short coarse_n, const char* d) {
-            const int parts = std::min<int>(k, (MAXLINES - 1) / (coarse_n - 1));
-            ASSERT_EQ(n, (coarse_n - 1) * parts + 1) << d << " K=" << k;
+            ASSERT_EQ(n, (coarse_n - 1) * k + 1) << d << " K=" << k;
             for (int i = 1; i <= coarse_n - 1; ++i) {
-                EXPECT_EQ(fine(1 + (i - 1) * parts), lines(i)) << d << " line " << i;
-                for (int p = 1; p <= parts; ++p) {
-                    const double h = fine(1 + (i - 1) * parts + p) - fine((i - 1) * parts + p);
-                    EXPECT_NEAR(h, (lines(i + 1) - lines(i)) / parts, 1e-12 * (lines(i + 1) - lines(i)))
+                EXPECT_EQ(fine(1 + (i - 1) * k), lines(i)) << d << " line " << i;
+                for (int p = 1; p <= k; ++p) {
+                    const double h = fine(1 + (i - 1) * k + p) - fine((i - 1) * k + p);
+                    EXPECT_NEAR(h, (lines(i + 1) - lines(i)) / k, 1e-12 * (lines(i + 1) - lines(i)))
                         << d << " interval " << i << " part " << p;
                 }
             }
