@@ -38,9 +38,6 @@ const bool reset_registered = register_reset_hook([] {
     SLTDEL();
     mark_slots_absent();
 });
-}  // namespace
-
-namespace {
 
 [[noreturn]] void fail(const std::string& what, const std::string& reason) {
     throw std::runtime_error("array slot file " + SLOTS.path + ": " + what + ": " + reason);

@@ -34,4 +34,3 @@ std::string stop_text(StopCode code) {
     if (code == StopCode::CycleLimit) text += "; CYCLE LIMIT REACHED";
     return text;
 }
-
