@@ -4,19 +4,18 @@ the transit frequency against the gate voltage when the table of bias points
 beside it (STEM.csv) has it at several points."""
 
 from pathlib import Path
-from typing import TYPE_CHECKING, List, Optional, Union
+from typing import TYPE_CHECKING, List, Optional
 
 import numpy as np
 
 from kalotra.backend import pyplot
 from kalotra.listing import read_run_facts
-from kalotra.tables import read_csv
+from kalotra.tables import PathLike, read_csv
 
 if TYPE_CHECKING:
     from matplotlib.axes import Axes
     from matplotlib.figure import Figure
 
-PathLike = Union[str, Path]
 CONTACTS = "GSDB"
 AC_SUFFIX = "_ac.csv"
 
@@ -37,12 +36,18 @@ def _point_label(table, rows) -> str:
     return f"point {int(table['point'][k])}: UG={table['UG_V'][k]:.3g} UD={table['UD_V'][k]:.3g} V"
 
 
+def _stem(ac_path: Path) -> Optional[str]:
+    """STEM of STEM_ac.csv, or None for a file named otherwise."""
+    name = ac_path.name
+    return name[:-len(AC_SUFFIX)] if name.endswith(AC_SUFFIX) else None
+
+
 def _bias_table(ac_path: Path):
     """The table of bias points beside the admittance table, when it exists and has FT_Hz."""
-    name = ac_path.name
-    if not name.endswith(AC_SUFFIX):
+    stem = _stem(ac_path)
+    if stem is None:
         return None
-    beside = ac_path.with_name(name[:-len(AC_SUFFIX)] + ".csv")
+    beside = ac_path.with_name(stem + ".csv")
     if not beside.exists():
         return None
     table = read_csv(beside)
@@ -52,10 +57,8 @@ def _bias_table(ac_path: Path):
 def admittance_title(ac_path: Path, bias) -> str:
     """The deck's title from the listing beside the table (else the file's name)
     and the model level of the bias points."""
-    name = ac_path.name
-    stem = name[:-len(AC_SUFFIX)] if name.endswith(AC_SUFFIX) else ac_path.stem
-    facts = read_run_facts(ac_path.with_name(stem + ".lis"))
-    head = facts.title if facts and facts.title else name
+    facts = read_run_facts(ac_path.with_name((_stem(ac_path) or ac_path.stem) + ".lis"))
+    head = facts.title if facts and facts.title else ac_path.name
     models = list(dict.fromkeys(str(m) for m in bias["model"])) if bias is not None and "model" in bias else []
     return f"{head}: small-signal admittance" + (f"\nMODEL={'/'.join(models)}" if models else "")
 
@@ -109,11 +112,12 @@ def plot_admittance(csv_path: PathLike, output: Optional[PathLike] = None) -> "F
     points = list(dict.fromkeys(int(p) for p in table["point"]))
     if not points:
         raise ValueError(f"{csv_path}: the table holds no bias point")
+    bias = _bias_table(csv_path)
     fig = plt.figure(figsize=(13, 5.6), layout="constrained")
-    axes = draw_admittance(fig, table, points, _bias_table(csv_path))
+    axes = draw_admittance(fig, table, points, bias)
     for ax in axes:
         ax.grid(True, which="major", alpha=0.35)
-    fig.suptitle(admittance_title(csv_path, _bias_table(csv_path)))
+    fig.suptitle(admittance_title(csv_path, bias))
     if output is not None:
         fig.savefig(output, dpi=120)
     return fig

@@ -6,11 +6,10 @@ from typing import TYPE_CHECKING, List, NamedTuple, Optional, Tuple
 
 import numpy as np
 
-from kalotra.listing import read_run_facts
 from kalotra.backend import pyplot
-from kalotra.plots import PathLike
+from kalotra.listing import read_run_facts
 from kalotra.result_file import read_result
-from kalotra.tables import read_csv
+from kalotra.tables import PathLike, read_csv
 
 if TYPE_CHECKING:
     from matplotlib.figure import Figure

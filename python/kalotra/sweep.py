@@ -103,7 +103,7 @@ def do_case(args: argparse.Namespace) -> int:
 def split_program_options(argv: Sequence[str]) -> Tuple[List[str], List[str]]:
     """The tool's arguments and the program options after the first `--` of `run` or `case`."""
     argv = list(argv)
-    if "--" not in argv or not argv or argv[0] not in ("run", "case"):
+    if "--" not in argv or argv[0] not in ("run", "case"):
         return argv, []
     k = argv.index("--")
     return argv[:k], argv[k + 1:]

@@ -239,10 +239,12 @@ def load_sweep(run: PathLike) -> Tuple[List[str], List[Case]]:
             raise SweepError(f"{run / 'cases.csv'} line {line}: {len(row)} values "
                              f"for {len(rows[0])} columns")
         cases.append(case_of_row(run, line, row, names))
+    seen = set()
     for line, case in enumerate(cases, 2):
-        if len(case.name) != len(cases[0].name) or case.name in (c.name for c in cases[:line - 2]):
+        if len(case.name) != len(cases[0].name) or case.name in seen:
             raise SweepError(f"{run / 'cases.csv'} line {line}: {case.name} repeats a case "
                              f"or differs in width from {cases[0].name}")
+        seen.add(case.name)
     return names, cases
 
 

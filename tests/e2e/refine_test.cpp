@@ -21,6 +21,7 @@ using e2e::Outcome;
 using e2e::Program;
 using e2e::read_file;
 using e2e::write_file;
+using support::cells;
 
 const char* const kBulk =
     "BULK DEVICE\n"
@@ -31,13 +32,7 @@ const char* const kFilm =
     "DEVICE C=N L=1E-4 T=2E-6 W=1E-3 F=1E-5 B=1E-4 K=3.9\n"
     "PROFILE NB=1E16 NS=1E20 TE=950 TI=1800\n";
 
-// The cells of the last line of a table, and its header cells.
-std::vector<std::string> cells(const std::string& line) {
-    std::vector<std::string> out;
-    std::istringstream in(line);
-    for (std::string c; std::getline(in, c, ',');) out.push_back(c);
-    return out;
-}
+// The last line of a table, and its header.
 std::string last_line(const std::string& text) {
     const std::size_t end = text.find_last_not_of('\n');
     return text.substr(text.rfind('\n', end) + 1, end - text.rfind('\n', end));

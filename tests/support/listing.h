@@ -1,5 +1,5 @@
 // Reading the text files of a run in the end-to-end tests: whole files,
-// their lines, and the value lines of the listing's header pages per bias point.
+// their lines, the cells of a table line, and the value lines of the listing's header pages per bias point.
 #pragma once
 
 #include <cmath>
@@ -23,6 +23,16 @@ inline std::vector<std::string> lines(const std::string& text) {
     std::istringstream in(text);
     for (std::string l; std::getline(in, l);) r.push_back(l);
     return r;
+}
+
+// The cells of a line of a CSV table, an empty last one included.
+inline std::vector<std::string> cells(const std::string& line) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (std::size_t comma; (comma = line.find(',', start)) != std::string::npos; start = comma + 1)
+        out.push_back(line.substr(start, comma - start));
+    out.push_back(line.substr(start));
+    return out;
 }
 
 inline std::string trim(const std::string& s) {
