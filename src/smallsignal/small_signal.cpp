@@ -32,10 +32,10 @@ std::vector<int> SmallSignal::node_groups() const {
     // little, and one by one is better.
     if (!point_.holes_move) return {};
     std::vector<int> group(static_cast<std::size_t>(lin_.N));
-    const std::size_t nxny = point_.psi.size(), npsi = point_.n.size(), above = nxny - npsi;
+    const std::size_t nxny = point_.psi.size(), npsi = point_.n.size();
     for (std::size_t k = 0; k < nxny; ++k) group[k] = static_cast<int>(k);
-    for (std::size_t m = 0; m < npsi; ++m)
-        group[nxny + m] = group[nxny + npsi + m] = static_cast<int>(above + m);
+    for (std::size_t m = 0; m < npsi; ++m)  // silicon node m + 1 is grid node NPOX + m + 1
+        group[nxny + m] = group[nxny + npsi + m] = GRD.NPOX + static_cast<int>(m);
     return group;
 }
 
