@@ -55,6 +55,8 @@ def main(argv):
             shutil.copy(ROOT / name, plain)
             report = with_report(plain, directory)
             times = {plain: [], report: []}
+            for deck in times:  # a first run of each, not counted, warms the caches
+                cpu_seconds(program, deck, options)
             for _ in range(repeats):
                 for deck in times:
                     times[deck].append(cpu_seconds(program, deck, options))
