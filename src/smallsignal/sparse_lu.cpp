@@ -68,7 +68,9 @@ SparseLU::SparseLU(int N, const std::vector<MatrixEntry>& J, const std::vector<d
     // (it carries M). A counting pass by column, then each column's rows
     // gathered through a marker of the row last seen.
     const std::size_t n = static_cast<std::size_t>(N);
-    if (block_.size() != n) block_.clear();  // no group for every unknown: one by one
+    // Without a group for every unknown, or with a negative one, one by one.
+    if (block_.size() != n || std::any_of(block_.begin(), block_.end(), [](int g) { return g < 0; }))
+        block_.clear();
     std::vector<int> count(n + 1, 0);
     for (const MatrixEntry& e : J) ++count[static_cast<std::size_t>(e.col) + 1];
     for (std::size_t c = 0; c < n; ++c) count[c + 1] += count[c] + 1;  // + 1: the diagonal

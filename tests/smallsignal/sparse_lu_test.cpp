@@ -59,17 +59,18 @@ Vec product(const std::vector<MatrixEntry>& J, const Vec& x) {
 }  // namespace
 
 // The unknowns ordered node by node, one by one, or (a group list of the
-// wrong length) one by one again: every system of a sequence of patterns
+// wrong length, or with a negative group) one by one again: every system of a sequence of patterns
 // (the same, fewer entries, more entries, another size) solves exactly, at
 // w = 0 and w = 1 (the storage term on the diagonal).
 TEST(SparseLU, SolvesInEveryOrderingAndSequenceOfPatterns) {
     const std::vector<NodeChain> sequence = {
         {6, {}}, {6, {}}, {6, {{0, 17}}}, {6, {}}, {6, {{0, 17}, {5, 12}}}, {7, {{20, 0}}}, {6, {{3, 9}}}};
-    for (int ordering = 0; ordering < 3; ++ordering)
+    for (int ordering = 0; ordering < 4; ++ordering)
         for (const NodeChain& chain : sequence) {
             const std::size_t N = static_cast<std::size_t>(chain.N());
             std::vector<int> groups = ordering == 0 ? chain.groups() : std::vector<int>{};
             if (ordering == 2) groups.assign(N - 1, 0);
+            if (ordering == 3) groups.assign(N, -1);
             const std::vector<MatrixEntry> J = chain.entries();
             SparseLU lu(chain.N(), J, std::vector<double>(N, 2.0), std::vector<double>(N, 1.0), groups);
             Vec x(N);
