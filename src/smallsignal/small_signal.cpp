@@ -22,7 +22,21 @@ SmallSignal::SmallSignal() : scale_(std::fabs(SCL.I0) / SCL.UT) {
         size[nxny + m] = point_.n[m];
         size[nxny + npsi + m] = point_.p[m];
     }
-    lu_ = std::make_unique<SparseLU>(lin_.N, lin_.J, lin_.M, std::move(size));
+    lu_ = std::make_unique<SparseLU>(lin_.N, lin_.J, lin_.M, std::move(size), node_groups());
+}
+
+std::vector<int> SmallSignal::node_groups() const {
+    // Where both carriers move, each silicon node carries three unknowns that
+    // couple to the same neighbours; ordered as one they give factors of 1.4 to
+    // 2 times fewer operations. Below, the other carriers' unknowns couple to
+    // little, and one by one is better.
+    if (!point_.holes_move) return {};
+    std::vector<int> group(static_cast<std::size_t>(lin_.N));
+    const std::size_t nxny = point_.psi.size(), npsi = point_.n.size();
+    for (std::size_t k = 0; k < nxny; ++k) group[k] = static_cast<int>(k);
+    for (std::size_t m = 0; m < npsi; ++m)  // silicon node m + 1 is grid node NPOX + m + 1
+        group[nxny + m] = group[nxny + npsi + m] = GRD.NPOX + static_cast<int>(m);
+    return group;
 }
 
 template <class T>

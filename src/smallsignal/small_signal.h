@@ -36,6 +36,9 @@ private:
     // The functional F (gradient over the unknowns) applied to X.
     template <class T>
     static T apply(const std::vector<double>& F, const std::vector<T>& x);
+    // The grid node of each unknown, the groups of the sparse ordering (none
+    // below the levels where both carriers move).
+    std::vector<int> node_groups() const;
     DevicePoint point_;
     LinearisedDevice lin_;
     std::unique_ptr<SparseLU> lu_;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include <amd.h>
 #include <klu.h>
 
 namespace {
@@ -15,7 +16,7 @@ namespace {
 // kind (real or complex), and pivots afresh when they have grown poor.
 struct KeptFactors {
     klu_common common;
-    std::vector<int> colptr, rowind;
+    std::vector<int> colptr, rowind, block;
     klu_symbolic* symbolic = nullptr;
     klu_numeric* numeric[2] = {nullptr, nullptr};  // real, complex
     double fresh_rcond[2] = {0.0, 0.0};            // rcond when the pivots were chosen
@@ -59,14 +60,15 @@ bool singular_for_tests = false;
 }  // namespace
 
 SparseLU::SparseLU(int N, const std::vector<MatrixEntry>& J, const std::vector<double>& M,
-                   std::vector<double> column_scale)
-    : n_(N), colscale_(std::move(column_scale)) {
+                   std::vector<double> column_scale, std::vector<int> block)
+    : n_(N), colscale_(std::move(column_scale)), block_(std::move(block)) {
     static long serial = 0;
     id_ = ++serial;
     // Compressed columns, duplicates summed; the diagonal is always present
     // (it carries M). A counting pass by column, then each column's rows
     // gathered through a marker of the row last seen.
     const std::size_t n = static_cast<std::size_t>(N);
+    if (block_.size() != n) block_.clear();  // no group for every unknown: one by one
     std::vector<int> count(n + 1, 0);
     for (const MatrixEntry& e : J) ++count[static_cast<std::size_t>(e.col) + 1];
     for (std::size_t c = 0; c < n; ++c) count[c + 1] += count[c] + 1;  // + 1: the diagonal
@@ -102,13 +104,52 @@ SparseLU::SparseLU(int N, const std::vector<MatrixEntry>& J, const std::vector<d
 
 void make_factorisations_singular(bool on) { singular_for_tests = on; }
 
+std::vector<int> SparseLU::group_ordering() const {
+    // Members of each group (by counting), then the graph of the groups: g and
+    // h are joined where an unknown of one appears in the equation of one of
+    // the other.
+    const std::size_t groups = static_cast<std::size_t>(*std::max_element(block_.begin(), block_.end())) + 1;
+    std::vector<int> first(groups + 1, 0), members(block_.size());
+    for (int g : block_) ++first[static_cast<std::size_t>(g) + 1];
+    for (std::size_t g = 0; g < groups; ++g) first[g + 1] += first[g];
+    std::vector<int> fill(first.begin(), first.end() - 1);
+    for (std::size_t u = 0; u < block_.size(); ++u)
+        members[static_cast<std::size_t>(fill[static_cast<std::size_t>(block_[u])]++)] = static_cast<int>(u);
+    std::vector<int> gp{0}, gi, seen(groups, -1);
+    for (std::size_t h = 0; h < groups; ++h) {
+        for (int q = first[h]; q < first[h + 1]; ++q) {
+            const std::size_t c = static_cast<std::size_t>(members[static_cast<std::size_t>(q)]);
+            for (int e = colptr_[c]; e < colptr_[c + 1]; ++e) {
+                const int g = block_[static_cast<std::size_t>(rowind_[static_cast<std::size_t>(e)])];
+                if (static_cast<std::size_t>(g) == h || seen[static_cast<std::size_t>(g)] == static_cast<int>(h)) continue;
+                seen[static_cast<std::size_t>(g)] = static_cast<int>(h);
+                gi.push_back(g);
+            }
+        }
+        gp.push_back(static_cast<int>(gi.size()));
+    }
+    std::vector<int> order(groups);
+    if (amd_order(static_cast<int>(groups), gp.data(), gi.data(), order.data(), nullptr, nullptr) < AMD_OK)
+        return {};
+    std::vector<int> unknowns;
+    unknowns.reserve(block_.size());
+    for (int g : order)
+        unknowns.insert(unknowns.end(), members.begin() + first[static_cast<std::size_t>(g)],
+                        members.begin() + first[static_cast<std::size_t>(g) + 1]);
+    return unknowns;
+}
+
 bool SparseLU::analyse() {
     KeptFactors& k = kept();
-    if (k.symbolic && k.colptr == colptr_ && k.rowind == rowind_) return true;
+    if (k.symbolic && k.colptr == colptr_ && k.rowind == rowind_ && k.block == block_) return true;
     k.forget();
     k.colptr = colptr_;
     k.rowind = rowind_;
-    k.symbolic = klu_analyze(n_, k.colptr.data(), k.rowind.data(), &k.common);
+    k.block = block_;
+    std::vector<int> order = block_.empty() ? std::vector<int>{} : group_ordering();
+    k.symbolic = order.empty() ? klu_analyze(n_, k.colptr.data(), k.rowind.data(), &k.common)
+                               : klu_analyze_given(n_, k.colptr.data(), k.rowind.data(), order.data(),
+                                                   order.data(), &k.common);
     if (!k.symbolic) failure_ = "the sparse analysis failed";
     return k.symbolic != nullptr;
 }

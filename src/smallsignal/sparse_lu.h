@@ -19,8 +19,12 @@ class SparseLU {
 public:
     // The pattern of J and of the diagonal M (N unknowns); COLUMN_SCALE holds
     // the natural size of each unknown (the columns are multiplied by it).
+    // BLOCK, when it has an element for every unknown, gives each unknown the
+    // number (0, 1, ...) of the group it is ordered with: the groups are
+    // ordered for little fill as the nodes of their own graph, each group's
+    // unknowns kept together.
     SparseLU(int N, const std::vector<MatrixEntry>& J, const std::vector<double>& M,
-             std::vector<double> column_scale);
+             std::vector<double> column_scale, std::vector<int> block = {});
     SparseLU(const SparseLU&) = delete;
     SparseLU& operator=(const SparseLU&) = delete;
 
@@ -39,6 +43,9 @@ public:
 private:
     // The ordering of the pattern, reused when the kept one is of this pattern.
     bool analyse();
+    // The ordering of the unknowns group by group (from block_); empty when
+    // it cannot be made.
+    std::vector<int> group_ordering() const;
     // Factorises the scaled values with the kept pivots of this kind; false
     // when there are none or they have grown poor.
     bool refactor();
@@ -50,6 +57,7 @@ private:
     std::vector<int> colptr_, rowind_;
     std::vector<double> jval_, mval_;      // values of J and M in the pattern
     std::vector<double> colscale_, rowscale_;
+    std::vector<int> block_;               // group of each unknown, empty: ordered one by one
     std::vector<double> work_;             // the scaled values handed to KLU
     bool complex_ = false;
     long id_;  // which SparseLU this is, to tell whose values are factorised

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <complex>
+#include <utility>
 #include <vector>
 
 #include "smallsignal/sparse_lu.h"
@@ -17,7 +18,72 @@ std::vector<MatrixEntry> tridiagonal(double A) {
     return {{0, 0, 4 * A}, {0, 1, A}, {1, 0, A}, {1, 1, 3 * A}, {1, 2, A}, {2, 1, A}, {2, 2, 2 * A}};
 }
 
+// A chain of K nodes with three unknowns each (numbered as the device
+// numbers them: all first unknowns, then all second, then all third), coupled
+// within a node and to the neighbouring nodes, diagonally dominant; EXTRA
+// adds the entries of PATTERN_EXTRA (row, column) with the value 0.5.
+struct NodeChain {
+    int K;
+    std::vector<std::pair<int, int>> extra;
+    int N() const { return 3 * K; }
+    int unknown(int node, int kind) const { return kind * K + node; }
+    std::vector<MatrixEntry> entries() const {
+        std::vector<MatrixEntry> J;
+        for (int node = 0; node < K; ++node)
+            for (int a = 0; a < 3; ++a) {
+                const int r = unknown(node, a);
+                J.push_back({r, r, 10.0 + a});
+                for (int b = 0; b < 3; ++b)
+                    if (b != a) J.push_back({r, unknown(node, b), 1.0 + 0.1 * b});
+                for (int next : {node - 1, node + 1})
+                    if (next >= 0 && next < K) J.push_back({r, unknown(next, a), -1.5});
+            }
+        for (auto [r, c] : extra) J.push_back({r, c, 0.5});
+        return J;
+    }
+    std::vector<int> groups() const {
+        std::vector<int> g(static_cast<std::size_t>(N()));
+        for (int node = 0; node < K; ++node)
+            for (int a = 0; a < 3; ++a) g[static_cast<std::size_t>(unknown(node, a))] = node;
+        return g;
+    }
+};
+
+// J x for entries J.
+Vec product(const std::vector<MatrixEntry>& J, const Vec& x) {
+    Vec b(x.size(), 0.0);
+    for (const MatrixEntry& e : J) b[static_cast<std::size_t>(e.row)] += e.value * x[static_cast<std::size_t>(e.col)];
+    return b;
+}
+
 }  // namespace
+
+// The unknowns ordered node by node, one by one, or (a group list of the
+// wrong length) one by one again: every system of a sequence of patterns
+// (the same, fewer entries, more entries, another size) solves exactly, at
+// w = 0 and w = 1 (the storage term on the diagonal).
+TEST(SparseLU, SolvesInEveryOrderingAndSequenceOfPatterns) {
+    const std::vector<NodeChain> sequence = {
+        {6, {}}, {6, {}}, {6, {{0, 17}}}, {6, {}}, {6, {{0, 17}, {5, 12}}}, {7, {{20, 0}}}, {6, {{3, 9}}}};
+    for (int ordering = 0; ordering < 3; ++ordering)
+        for (const NodeChain& chain : sequence) {
+            const std::size_t N = static_cast<std::size_t>(chain.N());
+            std::vector<int> groups = ordering == 0 ? chain.groups() : std::vector<int>{};
+            if (ordering == 2) groups.assign(N - 1, 0);
+            const std::vector<MatrixEntry> J = chain.entries();
+            SparseLU lu(chain.N(), J, std::vector<double>(N, 2.0), std::vector<double>(N, 1.0), groups);
+            Vec x(N);
+            for (std::size_t k = 0; k < N; ++k) x[k] = 1.0 + static_cast<double>(k % 5) - 0.3 * static_cast<double>(k);
+            for (double omega : {0.0, 1.0}) {
+                ASSERT_TRUE(lu.factor(omega)) << lu.failure();
+                Vec b = product(J, x);
+                for (std::size_t k = 0; k < N; ++k) b[k] += std::complex<double>(0.0, 2.0 * omega) * x[k];
+                ASSERT_TRUE(lu.solve(b)) << lu.failure();
+                for (std::size_t k = 0; k < N; ++k)
+                    EXPECT_NEAR(std::abs(b[k] - x[k]), 0.0, 1e-12) << ordering << " " << chain.K << " " << omega << " " << k;
+            }
+        }
+}
 
 // x = (1, -2, 3) gives J x = (2, -2, 4) A; at w = 1 the right-hand side gains
 // j x. A second system of the same pattern, with other values, reuses the
