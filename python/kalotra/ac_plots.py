@@ -49,9 +49,11 @@ class PointColours(NamedTuple):
     norm: object
 
     def of(self, point: int):
+        """The RGBA colour of the point."""
         return self.cmap(self.norm(self.values[point]))
 
     def label(self) -> str:
+        """The axis label of the colouring quantity."""
         return f"{self.column[:-2]} (V)" if self.column else "bias point"
 
 
@@ -78,10 +80,6 @@ def point_colours(table, points) -> PointColours:
     return PointColours(column, dict(zip(points, values)), cmap, norm)
 
 
-def _bias_text(table, k: int, columns) -> str:
-    return " ".join(f"{c[:-2]}={table[c][k]:.3g}" for c in columns) + " V"
-
-
 def fixed_bias(table, points) -> str:
     """The voltages that all points share, as 'US=0 UD=0.1 UB=0 V' (with the
     point's number for a single point; UB left out for a film device)."""
@@ -90,7 +88,7 @@ def fixed_bias(table, points) -> str:
     fixed = [c for c in ("US_V", "UG_V", "UD_V") + (() if film else ("UB_V",))
              if np.ptp(np.asarray(table[c], dtype=float)[first]) == 0]
     head = f"point {points[0]}: " if len(points) == 1 else ""
-    return head + _bias_text(table, first[0], fixed) if fixed else ""
+    return head + " ".join(f"{c[:-2]}={table[c][first[0]]:.3g}" for c in fixed) + " V" if fixed else ""
 
 
 def _stem(ac_path: Path) -> Optional[str]:
