@@ -1,10 +1,11 @@
 """Plots of the small-signal admittance table STEM_ac.csv (kalotra --ac): |Y_ij|
-and C_GG(f) = Im Y_GG / (2 pi f) against frequency, one set per bias point, and
-the transit frequency against the gate voltage when the table of bias points
-beside it (STEM.csv) has it at several points."""
+and C_GG(f) = Im Y_GG / (2 pi f) against frequency, and the transit frequency
+against the swept voltage when the table of bias points beside it (STEM.csv)
+has it at several points. Several bias points are coloured by the voltage that
+varies across them, from one sequential colormap."""
 
 from pathlib import Path
-from typing import TYPE_CHECKING, List, Optional
+from typing import TYPE_CHECKING, List, NamedTuple, Optional, Tuple
 
 import numpy as np
 
@@ -18,6 +19,14 @@ if TYPE_CHECKING:
 
 CONTACTS = "GSDB"
 AC_SUFFIX = "_ac.csv"
+# The voltages that may colour the points, in the order they are chosen.
+VOLTAGES = ("UG_V", "UD_V", "UB_V", "US_V")
+# The two-port elements of gate and drain drawn for several points, one line style each.
+TWO_PORT = (("GG", "-"), ("GD", "--"), ("DG", ":"), ("DD", "-."))
+# Up to this many points are named in a legend; more get a colorbar.
+LEGEND_POINTS = 4
+COLUMN_STYLES = ("-", "--", ":", "-.")
+LEGEND = dict(fontsize="x-small", loc="upper left", bbox_to_anchor=(1.02, 1.0), borderaxespad=0.0)
 
 
 def is_ac_table(path: PathLike) -> bool:
@@ -31,9 +40,55 @@ def admittance(table, i: str, j: str) -> np.ndarray:
     return np.asarray(table[f"Y_{i}{j}_RE_S"], dtype=float) + 1j * np.asarray(table[f"Y_{i}{j}_IM_S"], dtype=float)
 
 
-def _point_label(table, rows) -> str:
-    k = np.flatnonzero(rows)[0]
-    return f"point {int(table['point'][k])}: UG={table['UG_V'][k]:.3g} UD={table['UD_V'][k]:.3g} V"
+class PointColours(NamedTuple):
+    """The colour of every bias point: the value of the voltage that varies across
+    the points (`column`, None for the point number), its colormap and norm."""
+    column: Optional[str]
+    values: dict
+    cmap: object
+    norm: object
+
+    def of(self, point: int):
+        """The RGBA colour of the point."""
+        return self.cmap(self.norm(self.values[point]))
+
+    def label(self) -> str:
+        """The axis label of the colouring quantity."""
+        return f"{self.column[:-2]} (V)" if self.column else "bias point"
+
+
+def _first_rows(table, points) -> np.ndarray:
+    """The row index of each point's first frequency."""
+    return np.array([np.flatnonzero(table["point"] == p)[0] for p in points])
+
+
+def swept_voltage(table, points) -> Optional[str]:
+    """The first of UG, UD, UB, US that differs between the points, or None."""
+    first = _first_rows(table, points)
+    return next((v for v in VOLTAGES if np.ptp(np.asarray(table[v], dtype=float)[first]) > 0), None)
+
+
+def point_colours(table, points) -> PointColours:
+    """Points coloured by the swept voltage (else their number), viridis without its palest end."""
+    from matplotlib import colormaps
+    from matplotlib.colors import ListedColormap, Normalize
+    column = swept_voltage(table, points)
+    values = np.asarray(table[column], dtype=float)[_first_rows(table, points)] if column else np.array(points, float)
+    cmap = ListedColormap(colormaps["viridis"](np.linspace(0.0, 0.88, 256)))
+    low, high = values.min(), values.max()
+    norm = Normalize(low, high) if high > low else Normalize(low - 1, low + 1)
+    return PointColours(column, dict(zip(points, values)), cmap, norm)
+
+
+def fixed_bias(table, points) -> str:
+    """The voltages that all points share, as 'US=0 UD=0.1 UB=0 V' (with the
+    point's number for a single point; UB left out for a film device)."""
+    first = _first_rows(table, points)
+    film = not np.isfinite(admittance(table, "B", "B")).any()  # no bulk contact
+    fixed = [c for c in ("US_V", "UG_V", "UD_V") + (() if film else ("UB_V",))
+             if np.ptp(np.asarray(table[c], dtype=float)[first]) == 0]
+    head = f"point {points[0]}: " if len(points) == 1 else ""
+    return head + " ".join(f"{c[:-2]}={table[c][first[0]]:.3g}" for c in fixed) + " V" if fixed else ""
 
 
 def _stem(ac_path: Path) -> Optional[str]:
@@ -54,52 +109,101 @@ def _bias_table(ac_path: Path):
     return table if "FT_Hz" in table else None
 
 
-def admittance_title(ac_path: Path, bias) -> str:
-    """The deck's title from the listing beside the table (else the file's name)
-    and the model level of the bias points."""
+def admittance_title(ac_path: Path, bias, fixed: str = "") -> str:
+    """The deck's title from the listing beside the table (else the file's name),
+    the model level of the bias points and the voltages they share."""
     facts = read_run_facts(ac_path.with_name((_stem(ac_path) or ac_path.stem) + ".lis"))
     head = facts.title if facts and facts.title else ac_path.name
     models = list(dict.fromkeys(str(m) for m in bias["model"])) if bias is not None and "model" in bias else []
-    return f"{head}: small-signal admittance" + (f"\nMODEL={'/'.join(models)}" if models else "")
+    second = "   ".join(([f"MODEL={'/'.join(models)}"] if models else []) + ([fixed] if fixed else []))
+    return f"{head}: small-signal admittance" + (f"\n{second}" if second else "")
+
+
+def _draw_all_elements(ax: "Axes", f, table, rows) -> None:
+    """Every non-empty |Y_ij| of one point, a distinct colour per element and a
+    line style per column, so that elements equal by conservation both show."""
+    from matplotlib import colormaps
+    colours = colormaps["tab20"]
+    for k, (i, j) in enumerate((i, j) for i in CONTACTS for j in CONTACTS):
+        y = np.abs(admittance(table, i, j)[rows])
+        if np.isfinite(y).any() and (y > 0).any():
+            ax.loglog(f[rows], y, COLUMN_STYLES[CONTACTS.index(j)], color=colours(k), label=f"|Y_{i}{j}|")
+    ax.legend(ncol=2 if len(ax.get_lines()) > 9 else 1, **LEGEND)
+
+
+def _draw_two_port(ax: "Axes", f, table, points, colours: PointColours) -> None:
+    """|Y_GG|, |Y_GD|, |Y_DG|, |Y_DD| of every point: a line style per element,
+    the point's colour; a legend of the styles."""
+    from matplotlib.lines import Line2D
+    for p in points:
+        rows = table["point"] == p
+        for (i, j), style in TWO_PORT:
+            ax.loglog(f[rows], np.abs(admittance(table, i, j)[rows]), style, color=colours.of(p), lw=1.2)
+    ax.legend(handles=[Line2D([], [], ls=style, color="0.2", label=f"|Y_{e}|") for e, style in TWO_PORT], **LEGEND)
+
+
+def _draw_gate_capacitance(ax: "Axes", f, table, points, colours: PointColours) -> None:
+    """C_GG(f) in fF, one line per point in its colour; named in a legend for a few points."""
+    peak = 0.0
+    for p in points:
+        rows = table["point"] == p
+        cgg = admittance(table, "G", "G")[rows].imag / (2 * np.pi * f[rows]) * 1e15
+        label = f"point {p}" + (f": {colours.column[:-2]}={colours.values[p]:.3g} V" if colours.column else "")
+        ax.semilogx(f[rows], cgg, color=colours.of(p), label=label)
+        if np.isfinite(cgg).any():
+            peak = max(peak, float(np.nanmax(cgg)))
+    if peak > 0.0:
+        ax.set_ylim(0.0, 1.1 * peak)
+    if 1 < len(points) <= LEGEND_POINTS:
+        ax.legend(**LEGEND)
+
+
+def _transit(bias, colours: PointColours) -> Optional[Tuple[np.ndarray, np.ndarray, np.ndarray]]:
+    """(swept voltage or point number, f_T, point) of the bias points that have f_T, when several have it."""
+    if bias is None:
+        return None
+    ft = np.asarray(bias["FT_Hz"], dtype=float)
+    ok = np.isfinite(ft)
+    if ok.sum() < 2:
+        return None
+    x = np.asarray(bias[colours.column] if colours.column else bias["point"], dtype=float)
+    return x[ok], ft[ok], np.asarray(bias["point"])[ok]
+
+
+def _draw_transit(ax: "Axes", transit, colours: PointColours) -> None:
+    """f_T against the swept voltage, each point in its colour."""
+    x, ft, points = transit
+    ax.semilogy(x, ft, "-", color="0.6", lw=1.0)
+    ax.scatter(x, ft, c=[colours.values.get(int(p), np.nan) for p in points], cmap=colours.cmap,
+               norm=colours.norm, zorder=3, s=24)
+    ax.set(xlabel=colours.label(), ylabel="f_T (Hz)", title="transit frequency")
+    from matplotlib.ticker import LogFormatterSciNotation
+    ax.yaxis.set_minor_formatter(LogFormatterSciNotation(labelOnlyBase=False, minor_thresholds=(2, 1)))
 
 
 def draw_admittance(fig: "Figure", table, points, bias) -> List["Axes"]:
-    """|Y_ij| (log-log) and C_GG(f) against frequency, one line style per point;
-    f_T against UG when the bias table has it at several points."""
+    """|Y_ij| (log-log) and C_GG(f) against frequency, and f_T against the swept
+    voltage when the bias table has it at several points. One point: every
+    non-empty element in its own colour. Several: the gate-drain two-port, a line
+    style per element and a colour per point, with a colorbar of the swept voltage
+    beside both panels for more than a few points."""
     f = np.asarray(table["frequency_Hz"], dtype=float)
-    transit = None
-    if bias is not None:
-        ft = np.asarray(bias["FT_Hz"], dtype=float)
-        if np.isfinite(ft).sum() > 1:
-            transit = (np.asarray(bias["UG_V"], dtype=float), ft)
+    colours = point_colours(table, points)
+    transit = _transit(bias, colours)
     axes = fig.subplots(1, 3 if transit else 2)
-    styles = ["-", "--", ":", "-."]
-    from matplotlib import colormaps
-    colours = colormaps["tab20"]
-    peak = 0.0  # the largest C_GG drawn (fF)
-    for n, p in enumerate(points):
-        rows = table["point"] == p
-        style = styles[n % len(styles)]
-        for k, (i, j) in enumerate((i, j) for i in CONTACTS for j in CONTACTS):
-            y = np.abs(admittance(table, i, j)[rows])
-            if np.isfinite(y).any() and (y > 0).any():
-                axes[0].loglog(f[rows], y, style, color=colours(k), label=f"|Y_{i}{j}|" if n == 0 else None)
-        cgg = admittance(table, "G", "G")[rows].imag / (2 * np.pi * f[rows])
-        axes[1].semilogx(f[rows], cgg * 1e15, style, label=_point_label(table, rows))
-        if np.isfinite(cgg).any():
-            peak = max(peak, float(np.nanmax(cgg)) * 1e15)
+    if len(points) == 1:
+        _draw_all_elements(axes[0], f, table, table["point"] == points[0])
+    else:
+        _draw_two_port(axes[0], f, table, points, colours)
+    _draw_gate_capacitance(axes[1], f, table, points, colours)
     axes[0].set(xlabel="frequency (Hz)", ylabel="|Y| (S)", title="admittance")
     axes[1].set(xlabel="frequency (Hz)", ylabel="C_GG = Im Y_GG / ω (fF)", title="gate capacitance")
-    if peak > 0.0:
-        axes[1].set_ylim(0.0, 1.1 * peak)
-    # Legends below the axes, off the data.
-    axes[0].legend(fontsize="x-small", ncol=4, loc="upper center", bbox_to_anchor=(0.5, -0.15))
-    axes[1].legend(fontsize="x-small", loc="upper center", bbox_to_anchor=(0.5, -0.15))
+    if len(points) > LEGEND_POINTS:
+        from matplotlib.cm import ScalarMappable
+        fig.colorbar(ScalarMappable(colours.norm, colours.cmap), ax=list(axes[:2]), label=colours.label(),
+                     pad=0.02, aspect=30)
     if transit:
-        ug, ft = transit
-        ok = np.isfinite(ft)
-        axes[2].semilogy(ug[ok], ft[ok], "o-")
-        axes[2].set(xlabel="UG (V)", ylabel="f_T (Hz)", title="transit frequency")
+        _draw_transit(axes[2], transit, colours)
     return list(axes)
 
 
@@ -113,11 +217,12 @@ def plot_admittance(csv_path: PathLike, output: Optional[PathLike] = None) -> "F
     if not points:
         raise ValueError(f"{csv_path}: the table holds no bias point")
     bias = _bias_table(csv_path)
-    fig = plt.figure(figsize=(13, 5.6), layout="constrained")
+    fig = plt.figure(figsize=(14, 5.2), layout="constrained")
+    fig.get_layout_engine().set(wspace=0.04)  # the colorbar's label apart from the next panel's
     axes = draw_admittance(fig, table, points, bias)
     for ax in axes:
         ax.grid(True, which="major", alpha=0.35)
-    fig.suptitle(admittance_title(csv_path, bias))
+    fig.suptitle(admittance_title(csv_path, bias, fixed_bias(table, points)))
     if output is not None:
         fig.savefig(output, dpi=120)
     return fig

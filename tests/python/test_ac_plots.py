@@ -1,7 +1,9 @@
 """The admittance table of --ac read back and drawn: the readers take
-STEM_ac.csv, and the plot holds C_GG(f), whose low-frequency value is the
-capacitance report's C_GG, and f_T against the gate voltage as the table of
-bias points has it."""
+STEM_ac.csv, and the plot holds the |Y_ij| of the table (all of one point, the
+gate-drain two-port of several, coloured by the swept voltage), C_GG(f), whose
+low-frequency value is the capacitance report's C_GG, and f_T against the swept
+voltage as the table of bias points has it, with no legend or colorbar on any
+axes or axis label."""
 
 import unittest
 
@@ -16,51 +18,121 @@ try:
 except ImportError:  # pragma: no cover
     matplotlib = None
 
-GATE_SWEEP = """AC GATE SWEEP
-DEVICE C=N L=5E-4 T=2E-6 W=1E-3
-PROFILE NB=1E16 NS=1E20 TE=950 TI=1800
-BIAS UD=3 UG=1.5 JC=G VI=0.01
-STEP DG=0.5 NG=2
-OP GR=YES
-OU NO=YES
-EN
-"""
+NMOS = "DEVICE C=N L=5E-4 T=2E-6 W=1E-3\nPROFILE NB=1E16 NS=1E20 TE=950 TI=1800\n"
+FILM = "DEVICE C=N L=1E-4 T=2E-6 W=1E-3 F=1E-5 B=1E-4 K=3.9\nPROFILE NB=1E16 NS=1E20 TE=950 TI=1800\n"
+PMOS = "DEVICE C=P L=1E-4 T=2E-6 W=1E-3 G=P\nPROFILE NB=3E16 NS=1E20 TE=950 TI=1800\n"
+END = "OP GR=YES\nOU NO=YES\nEN\n"
+# name: (deck, the voltage that varies across the points)
+CASES = {
+    "gate sweep": ("AC GATE SWEEP\n" + NMOS + "BIAS UD=3 UG=1.5 JC=G VI=0.01\nSTEP DG=0.5 NG=2\n" + END, "UG_V"),
+    "film, one point": ("AC FILM\n" + FILM + "BIAS UD=0.1 UG=2 VI=0.01\n" + END, None),
+    "drain sweep": ("AC DRAIN SWEEP\n" + NMOS + "BIAS UD=0.5 UG=2 VI=0.01\nSTEP DD=0.5 ND=5\n" + END, "UD_V"),
+    "p-channel gate sweep": ("AC P GATE SWEEP\n" + PMOS + "BIAS UD=-2 UG=0 VI=0.01\nSTEP DG=-0.5 NG=6\n" + END, "UG_V"),
+}
+TWO_PORT = ("GG", "GD", "DG", "DD")
+
+
+def magnitude(table, element, rows):
+    return np.hypot(table[f"Y_{element}_RE_S"][rows], table[f"Y_{element}_IM_S"][rows])
 
 
 class AdmittanceTable(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.ac_run = Run(GATE_SWEEP, args=("--ac", "1E5:1E12:3"))
+        cls.runs = {name: Run(deck, args=("--ac", "1E5:1E12:3")) for name, (deck, _) in CASES.items()}
 
     @classmethod
     def tearDownClass(cls):
-        cls.ac_run.cleanup()
+        for run in cls.runs.values():
+            run.cleanup()
 
     def test_reader_takes_the_admittance_table(self):
-        table = read_csv(self.ac_run.path("_ac.csv"))
+        table = read_csv(self.runs["gate sweep"].path("_ac.csv"))
         self.assertEqual(len(table), 6 + 32)
         self.assertEqual(list(np.unique(table["point"])), [1, 2, 3])
         low = table["frequency_Hz"] < 1e8  # quasi-static: Re Y_DG = g_m > 0 in saturation
         self.assertTrue(np.all(table["Y_DG_RE_S"][low] > 0))
 
-    @unittest.skipIf(matplotlib is None, "matplotlib not installed")
-    def test_plot_draws_gate_capacitance_and_transit_frequency(self):
-        fig = plot_sweep(self.ac_run.path("_ac.csv"), self.ac_run.dir / "ac.svg")
-        self.assertTrue((self.ac_run.dir / "ac.svg").stat().st_size > 0)
-        admittance, capacitance, transit = fig.axes
-        bias = read_csv(self.ac_run.path(".csv"))
-        low = [line.get_ydata()[0] * 1e-15 for line in capacitance.get_lines()]
-        np.testing.assert_allclose(low, bias["C_GG_F"], rtol=1e-3)
-        ug, ft = transit.get_lines()[0].get_data()
-        np.testing.assert_allclose(ug, bias["UG_V"])
-        np.testing.assert_allclose(ft, bias["FT_Hz"])
-        self.assertEqual(len(admittance.get_lines()), 3 * 16)
-        self.assertIn("AC GATE SWEEP", fig._suptitle.get_text())
-        self.assertIn("MODEL=2-D", fig._suptitle.get_text())
+    def assert_admittance_lines(self, panel, capacitance, table, points):
+        """Each line of the |Y| panel is |Y_ij| of one point, each expected (element,
+        point) drawn once: every non-empty element of a single point in its own
+        colour, else the two-port in the colour of the point's C_GG line and a line
+        style per element."""
+        elements = [i + j for i in "GSDB" for j in "GSDB"] if len(points) == 1 else TWO_PORT
+        expected = [(e, p) for p in points for e in elements  # in the order of drawing, for ties
+                    if np.isfinite(magnitude(table, e, table["point"] == p)).all()]
+        drawn = {}
+        for line in panel.get_lines():
+            match = [(e, p) for e, p in expected
+                     if np.allclose(line.get_ydata(), magnitude(table, e, table["point"] == p), rtol=1e-12)]
+            free = [key for key in match if key not in drawn]  # equal elements (reciprocity) take turns
+            self.assertTrue(free)
+            drawn[free[0]] = line
+        self.assertEqual(set(drawn), set(expected))
+        self.assertEqual(len(panel.get_lines()), len(expected))
+        colour = {key: matplotlib.colors.to_hex(line.get_color()) for key, line in drawn.items()}
+        if len(points) == 1:
+            self.assertEqual(len(expected), 9)  # a film device: no B row or column
+            self.assertEqual(len(set(colour.values())), len(expected))
+            return
+        point_colour = [matplotlib.colors.to_hex(line.get_color()) for line in capacitance.get_lines()]
+        self.assertEqual(len(set(point_colour)), len(points))
+        for (e, p) in expected:
+            self.assertEqual(colour[e, p], point_colour[points.index(p)])
+        styles = [{drawn[e, p].get_linestyle() for p in points} for e in elements]
+        self.assertEqual([len(s) for s in styles], [1] * len(elements))
+        self.assertEqual(len(set.union(*styles)), len(elements))
+
+    def assert_nothing_covered(self, fig, panels):
+        """Legends and colorbars clear of every panel's axes, tick labels, axis labels
+        and title, and the panels keep most of the figure's height."""
         fig.canvas.draw()
         renderer = fig.canvas.get_renderer()
-        for ax in (admittance, capacitance):  # legends off the data
-            self.assertFalse(ax.get_legend().get_window_extent(renderer).overlaps(ax.get_window_extent(renderer)))
+        keep_clear = [box for ax in panels for box in (ax.get_tightbbox(renderer, bbox_extra_artists=[]),
+                                                        ax.xaxis.label.get_window_extent(renderer))]
+        bars = [ax for ax in fig.axes if ax.get_label() == "<colorbar>"]
+        keep_clear += [ax.get_tightbbox(renderer, bbox_extra_artists=[]) for ax in bars]
+        legends = [ax.get_legend().get_window_extent(renderer) for ax in panels if ax.get_legend()]
+        for legend in legends:
+            self.assertFalse(any(legend.overlaps(box) for box in keep_clear))
+        for bar in bars:
+            box = bar.get_tightbbox(renderer, bbox_extra_artists=[])
+            self.assertFalse(any(box.overlaps(ax.get_tightbbox(renderer, bbox_extra_artists=[])) for ax in panels))
+        for ax in panels:
+            self.assertGreater(ax.get_window_extent(renderer).height, 0.6 * fig.bbox.height)
+
+    @unittest.skipIf(matplotlib is None, "matplotlib not installed")
+    def test_plot_draws_the_table(self):
+        for name, (_, swept) in CASES.items():
+            with self.subTest(name):
+                run = self.runs[name]
+                fig = plot_sweep(run.path("_ac.csv"), run.dir / "ac.png")
+                table, bias = read_csv(run.path("_ac.csv")), read_csv(run.path(".csv"))
+                points = list(bias["point"])
+                bars = [ax for ax in fig.axes if ax.get_label() == "<colorbar>"]
+                panels = [ax for ax in fig.axes if ax not in bars]
+                admittance, capacitance = panels[:2]
+                low = [line.get_ydata()[0] * 1e-15 for line in capacitance.get_lines()]
+                np.testing.assert_allclose(low, bias["C_GG_F"], rtol=1e-3)
+                self.assert_admittance_lines(admittance, capacitance, table, points)
+                if len(points) > 4:  # a colorbar of the swept voltage instead of a legend of the points
+                    self.assertEqual([bar.get_ylabel() for bar in bars], [f"{swept[:-2]} (V)"])
+                    np.testing.assert_allclose(bars[0].get_ylim(), (bias[swept].min(), bias[swept].max()))
+                    self.assertIsNone(capacitance.get_legend())
+                else:
+                    self.assertEqual(bars, [])
+                    self.assertEqual(capacitance.get_legend() is not None, len(points) > 1)
+                ft = bias["FT_Hz"]
+                if np.isfinite(ft).sum() > 1:
+                    x, y = panels[2].get_lines()[0].get_data()
+                    np.testing.assert_allclose(x, bias[swept][np.isfinite(ft)])
+                    np.testing.assert_allclose(y, ft[np.isfinite(ft)])
+                    self.assertEqual(panels[2].get_xlabel(), f"{swept[:-2]} (V)")
+                self.assertEqual(len(panels), 3 if len(points) > 1 else 2)
+                self.assertIn(f"{CASES[name][0].splitlines()[0]}: small-signal admittance", fig._suptitle.get_text())
+                self.assertIn("MODEL=2-D", fig._suptitle.get_text())
+                self.assert_nothing_covered(fig, panels)
+                matplotlib.pyplot.close(fig)
 
 
 if __name__ == "__main__":
