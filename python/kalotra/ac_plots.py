@@ -80,6 +80,15 @@ def point_colours(table, points) -> PointColours:
     return PointColours(column, dict(zip(points, values)), cmap, norm)
 
 
+def curve_names(table, points, colours: PointColours) -> dict:
+    """The text of the stepped voltages other than the colouring one ('UD=1 V')
+    for every point; empty when only one voltage varies."""
+    first = _first_rows(table, points)
+    outer = [v for v in VOLTAGES if v != colours.column and np.ptp(np.asarray(table[v], dtype=float)[first]) > 0]
+    return {p: " ".join(f"{v[:-2]}={float(table[v][k]):.3g}" for v in outer) + " V" if outer else ""
+            for p, k in zip(points, first)}
+
+
 def fixed_bias(table, points) -> str:
     """The voltages that all points share, as 'US=0 UD=0.1 UB=0 V' (with the
     point's number for a single point; UB left out for a film device)."""
@@ -142,24 +151,38 @@ def _draw_two_port(ax: "Axes", f, table, points, colours: PointColours) -> None:
     ax.legend(handles=[Line2D([], [], ls=style, color="0.2", label=f"|Y_{e}|") for e, style in TWO_PORT], **LEGEND)
 
 
-def _draw_gate_capacitance(ax: "Axes", f, table, points, colours: PointColours) -> None:
-    """C_GG(f) in fF, one line per point in its colour; named in a legend for a few points."""
+def _draw_gate_capacitance(ax: "Axes", f, table, points, colours: PointColours, names: dict) -> None:
+    """C_GG(f) in fF, one line per point in its colour and in the style of its
+    curve; named in a legend for a few points, else the curves' styles are."""
     peak = 0.0
     for p in points:
         rows = table["point"] == p
         cgg = admittance(table, "G", "G")[rows].imag / (2 * np.pi * f[rows]) * 1e15
         label = f"point {p}" + (f": {colours.column[:-2]}={colours.values[p]:.3g} V" if colours.column else "")
-        ax.semilogx(f[rows], cgg, color=colours.of(p), label=label)
+        label += f" {names[p]}" if names[p] else ""
+        ax.semilogx(f[rows], cgg, _curve_style(names[p], names), color=colours.of(p), label=label)
         if np.isfinite(cgg).any():
             peak = max(peak, float(np.nanmax(cgg)))
     if peak > 0.0:
         ax.set_ylim(0.0, 1.1 * peak)
+    curves = list(dict.fromkeys(names.values()))
     if 1 < len(points) <= LEGEND_POINTS:
         ax.legend(**LEGEND)
+    elif len(curves) > 1:
+        from matplotlib.lines import Line2D
+        ax.legend(handles=[Line2D([], [], ls=_curve_style(c, names), color="0.2", label=c) for c in curves], **LEGEND)
 
 
-def _transit(bias, colours: PointColours) -> Optional[Tuple[np.ndarray, np.ndarray, np.ndarray]]:
-    """(swept voltage or point number, f_T, point) of the bias points that have f_T, when several have it."""
+class Transit(NamedTuple):
+    """The bias points that have f_T: the swept voltage (or the point number),
+    f_T, and the point."""
+    x: np.ndarray
+    ft: np.ndarray
+    points: np.ndarray
+
+
+def _transit(bias, colours: PointColours) -> Optional[Transit]:
+    """The points with f_T, when several have it (see Transit)."""
     if bias is None:
         return None
     ft = np.asarray(bias["FT_Hz"], dtype=float)
@@ -167,35 +190,47 @@ def _transit(bias, colours: PointColours) -> Optional[Tuple[np.ndarray, np.ndarr
     if ok.sum() < 2:
         return None
     x = np.asarray(bias[colours.column] if colours.column else bias["point"], dtype=float)
-    return x[ok], ft[ok], np.asarray(bias["point"])[ok]
+    return Transit(x[ok], ft[ok], np.asarray(bias["point"])[ok])
 
 
-def _draw_transit(ax: "Axes", transit, colours: PointColours) -> None:
-    """f_T against the swept voltage, each point in its colour."""
-    x, ft, points = transit
-    ax.semilogy(x, ft, "-", color="0.6", lw=1.0)
-    ax.scatter(x, ft, c=[colours.values.get(int(p), np.nan) for p in points], cmap=colours.cmap,
-               norm=colours.norm, zorder=3, s=24)
+def _draw_transit(ax: "Axes", transit: Transit, colours: PointColours, names: dict) -> None:
+    """f_T against the swept voltage, each point in its colour; one curve for
+    each value of the other stepped voltages, in the line styles of C_GG."""
+    curves = list(dict.fromkeys(names[int(p)] for p in transit.points))
+    for name in curves:
+        rows = np.array([names[int(p)] == name for p in transit.points])
+        ax.semilogy(transit.x[rows], transit.ft[rows], _curve_style(name, names), color="0.6", lw=1.0, label=name)
+    ax.scatter(transit.x, transit.ft, c=[colours.values.get(int(p), np.nan) for p in transit.points],
+               cmap=colours.cmap, norm=colours.norm, zorder=3, s=24)
     ax.set(xlabel=colours.label(), ylabel="f_T (Hz)", title="transit frequency")
+    if len(curves) > 1:
+        ax.legend(**LEGEND)
     from matplotlib.ticker import LogFormatterSciNotation
     ax.yaxis.set_minor_formatter(LogFormatterSciNotation(labelOnlyBase=False, minor_thresholds=(2, 1)))
 
 
+def _curve_style(name: str, names: dict) -> str:
+    """The line style of the curve NAME among the curves of NAMES, in their order."""
+    return COLUMN_STYLES[list(dict.fromkeys(names.values())).index(name) % len(COLUMN_STYLES)]
+
+
 def draw_admittance(fig: "Figure", table, points, bias) -> List["Axes"]:
     """|Y_ij| (log-log) and C_GG(f) against frequency, and f_T against the swept
-    voltage when the bias table has it at several points. One point: every
+    voltage when the bias table has it at several points (a curve for each value
+    of the other stepped voltages). One point: every
     non-empty element in its own colour. Several: the gate-drain two-port, a line
     style per element and a colour per point, with a colorbar of the swept voltage
     beside both panels for more than a few points."""
     f = np.asarray(table["frequency_Hz"], dtype=float)
     colours = point_colours(table, points)
+    names = curve_names(table, points, colours)
     transit = _transit(bias, colours)
     axes = fig.subplots(1, 3 if transit else 2)
     if len(points) == 1:
         _draw_all_elements(axes[0], f, table, table["point"] == points[0])
     else:
         _draw_two_port(axes[0], f, table, points, colours)
-    _draw_gate_capacitance(axes[1], f, table, points, colours)
+    _draw_gate_capacitance(axes[1], f, table, points, colours, names)
     axes[0].set(xlabel="frequency (Hz)", ylabel="|Y| (S)", title="admittance")
     axes[1].set(xlabel="frequency (Hz)", ylabel="C_GG = Im Y_GG / ω (fF)", title="gate capacitance")
     if len(points) > LEGEND_POINTS:
@@ -203,7 +238,7 @@ def draw_admittance(fig: "Figure", table, points, bias) -> List["Axes"]:
         fig.colorbar(ScalarMappable(colours.norm, colours.cmap), ax=list(axes[:2]), label=colours.label(),
                      pad=0.02, aspect=30)
     if transit:
-        _draw_transit(axes[2], transit, colours)
+        _draw_transit(axes[2], transit, colours, names)
     return list(axes)
 
 

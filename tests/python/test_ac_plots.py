@@ -2,8 +2,8 @@
 STEM_ac.csv, and the plot holds the |Y_ij| of the table (all of one point, the
 gate-drain two-port of several, coloured by the swept voltage), C_GG(f), whose
 low-frequency value is the capacitance report's C_GG, and f_T against the swept
-voltage as the table of bias points has it, with no legend or colorbar on any
-axes or axis label."""
+voltage as the table of bias points has it (a curve for each drain voltage when
+the drain is stepped too), with no legend or colorbar on any axes or axis label."""
 
 import unittest
 
@@ -28,6 +28,8 @@ CASES = {
     "film, one point": ("AC FILM\n" + FILM + "BIAS UD=0.1 UG=2 VI=0.01\n" + END, None),
     "drain sweep": ("AC DRAIN SWEEP\n" + NMOS + "BIAS UD=0.5 UG=2 VI=0.01\nSTEP DD=0.5 ND=5\n" + END, "UD_V"),
     "p-channel gate sweep": ("AC P GATE SWEEP\n" + PMOS + "BIAS UD=-2 UG=0 VI=0.01\nSTEP DG=-0.5 NG=6\n" + END, "UG_V"),
+    "gate and drain stepped": ("AC GATE AND DRAIN\n" + NMOS + "BIAS UD=1 UG=1.5 VI=0.01\nSTEP DG=0.5 NG=2 DD=1 ND=1\n"
+                               + END, "UG_V"),
 }
 TWO_PORT = ("GG", "GD", "DG", "DD")
 
@@ -53,7 +55,7 @@ class AdmittanceTable(unittest.TestCase):
         low = table["frequency_Hz"] < 1e8  # quasi-static: Re Y_DG = g_m > 0 in saturation
         self.assertTrue(np.all(table["Y_DG_RE_S"][low] > 0))
 
-    def assert_admittance_lines(self, panel, capacitance, table, points):
+    def assert_admittance_lines(self, panel, capacitance, table, points, colours):
         """Each line of the |Y| panel is |Y_ij| of one point, each expected (element,
         point) drawn once: every non-empty element of a single point in its own
         colour, else the two-port in the colour of the point's C_GG line and a line
@@ -76,12 +78,29 @@ class AdmittanceTable(unittest.TestCase):
             self.assertEqual(len(set(colour.values())), len(expected))
             return
         point_colour = [matplotlib.colors.to_hex(line.get_color()) for line in capacitance.get_lines()]
-        self.assertEqual(len(set(point_colour)), len(points))
+        self.assertEqual(len(set(point_colour)), colours)  # one for each value of the swept voltage
         for (e, p) in expected:
             self.assertEqual(colour[e, p], point_colour[points.index(p)])
         styles = [{drawn[e, p].get_linestyle() for p in points} for e in elements]
         self.assertEqual([len(s) for s in styles], [1] * len(elements))
         self.assertEqual(len(set.union(*styles)), len(elements))
+
+    def assert_transit_curves(self, panel, bias, swept):
+        """f_T against the swept voltage: one curve of the table's values for each
+        drain voltage, named in a legend when there are several."""
+        has = np.isfinite(bias["FT_Hz"])
+        drains = list(dict.fromkeys(bias["UD_V"][has])) if swept != "UD_V" else [None]
+        lines = panel.get_lines()
+        self.assertEqual(len(lines), len(drains))
+        for line, ud in zip(lines, drains):
+            rows = has & (bias["UD_V"] == ud) if ud is not None else has
+            x, y = line.get_data()
+            np.testing.assert_allclose(x, bias[swept][rows])
+            np.testing.assert_allclose(y, bias["FT_Hz"][rows])
+            if len(drains) > 1:
+                self.assertEqual(line.get_label(), f"UD={ud:.3g} V")
+        self.assertEqual(panel.get_legend() is not None, len(drains) > 1)
+        self.assertEqual(panel.get_xlabel(), f"{swept[:-2]} (V)")
 
     def assert_nothing_covered(self, fig, panels):
         """Legends and colorbars clear of every panel's axes, tick labels, axis labels
@@ -114,20 +133,18 @@ class AdmittanceTable(unittest.TestCase):
                 admittance, capacitance = panels[:2]
                 low = [line.get_ydata()[0] * 1e-15 for line in capacitance.get_lines()]
                 np.testing.assert_allclose(low, bias["C_GG_F"], rtol=1e-3)
-                self.assert_admittance_lines(admittance, capacitance, table, points)
+                colours = len(np.unique(bias[swept])) if swept else len(points)
+                self.assert_admittance_lines(admittance, capacitance, table, points, colours)
                 if len(points) > 4:  # a colorbar of the swept voltage instead of a legend of the points
                     self.assertEqual([bar.get_ylabel() for bar in bars], [f"{swept[:-2]} (V)"])
                     np.testing.assert_allclose(bars[0].get_ylim(), (bias[swept].min(), bias[swept].max()))
-                    self.assertIsNone(capacitance.get_legend())
+                    stepped = len(np.unique(bias["UD_V"])) > 1 and swept != "UD_V"  # a legend of the drain curves
+                    self.assertEqual(capacitance.get_legend() is not None, stepped)
                 else:
                     self.assertEqual(bars, [])
                     self.assertEqual(capacitance.get_legend() is not None, len(points) > 1)
-                ft = bias["FT_Hz"]
-                if np.isfinite(ft).sum() > 1:
-                    x, y = panels[2].get_lines()[0].get_data()
-                    np.testing.assert_allclose(x, bias[swept][np.isfinite(ft)])
-                    np.testing.assert_allclose(y, ft[np.isfinite(ft)])
-                    self.assertEqual(panels[2].get_xlabel(), f"{swept[:-2]} (V)")
+                if np.isfinite(bias["FT_Hz"]).sum() > 1:
+                    self.assert_transit_curves(panels[2], bias, swept)
                 self.assertEqual(len(panels), 3 if len(points) > 1 else 2)
                 self.assertIn(f"{CASES[name][0].splitlines()[0]}: small-signal admittance", fig._suptitle.get_text())
                 self.assertIn("MODEL=2-D", fig._suptitle.get_text())
