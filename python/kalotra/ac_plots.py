@@ -21,11 +21,12 @@ CONTACTS = "GSDB"
 AC_SUFFIX = "_ac.csv"
 # The voltages that may colour the points, in the order they are chosen.
 VOLTAGES = ("UG_V", "UD_V", "UB_V", "US_V")
-# The two-port elements of gate and drain drawn for several points, one line style each.
-TWO_PORT = (("GG", "-"), ("GD", "--"), ("DG", ":"), ("DD", "-."))
+# The line styles of the column contacts, the two-port elements and the curves, in turn.
+LINE_STYLES = ("-", "--", ":", "-.")
+# The two-port elements of gate and drain drawn for several points, in the order of their styles.
+TWO_PORT = ("GG", "GD", "DG", "DD")
 # Up to this many points are named in a legend; more get a colorbar.
 LEGEND_POINTS = 4
-COLUMN_STYLES = ("-", "--", ":", "-.")
 LEGEND = dict(fontsize="x-small", loc="upper left", bbox_to_anchor=(1.02, 1.0), borderaxespad=0.0)
 
 
@@ -62,10 +63,15 @@ def _first_rows(table, points) -> np.ndarray:
     return np.array([np.flatnonzero(table["point"] == p)[0] for p in points])
 
 
+def varying_voltages(table, points) -> List[str]:
+    """Those of UG, UD, UB, US (in this order) that differ between the points."""
+    first = _first_rows(table, points)
+    return [v for v in VOLTAGES if np.ptp(np.asarray(table[v], dtype=float)[first]) > 0]
+
+
 def swept_voltage(table, points) -> Optional[str]:
     """The first of UG, UD, UB, US that differs between the points, or None."""
-    first = _first_rows(table, points)
-    return next((v for v in VOLTAGES if np.ptp(np.asarray(table[v], dtype=float)[first]) > 0), None)
+    return next(iter(varying_voltages(table, points)), None)
 
 
 def point_colours(table, points) -> PointColours:
@@ -84,7 +90,7 @@ def curve_names(table, points, colours: PointColours) -> dict:
     """The text of the stepped voltages other than the colouring one ('UD=1 V')
     for every point; empty when only one voltage varies."""
     first = _first_rows(table, points)
-    outer = [v for v in VOLTAGES if v != colours.column and np.ptp(np.asarray(table[v], dtype=float)[first]) > 0]
+    outer = [v for v in varying_voltages(table, points) if v != colours.column]
     return {p: " ".join(f"{v[:-2]}={float(table[v][k]):.3g}" for v in outer) + " V" if outer else ""
             for p, k in zip(points, first)}
 
@@ -94,8 +100,8 @@ def fixed_bias(table, points) -> str:
     point's number for a single point; UB left out for a film device)."""
     first = _first_rows(table, points)
     film = not np.isfinite(admittance(table, "B", "B")).any()  # no bulk contact
-    fixed = [c for c in ("US_V", "UG_V", "UD_V") + (() if film else ("UB_V",))
-             if np.ptp(np.asarray(table[c], dtype=float)[first]) == 0]
+    varying = varying_voltages(table, points)
+    fixed = [c for c in ("US_V", "UG_V", "UD_V") + (() if film else ("UB_V",)) if c not in varying]
     head = f"point {points[0]}: " if len(points) == 1 else ""
     return head + " ".join(f"{c[:-2]}={table[c][first[0]]:.3g}" for c in fixed) + " V" if fixed else ""
 
@@ -136,7 +142,7 @@ def _draw_all_elements(ax: "Axes", f, table, rows) -> None:
     for k, (i, j) in enumerate((i, j) for i in CONTACTS for j in CONTACTS):
         y = np.abs(admittance(table, i, j)[rows])
         if np.isfinite(y).any() and (y > 0).any():
-            ax.loglog(f[rows], y, COLUMN_STYLES[CONTACTS.index(j)], color=colours(k), label=f"|Y_{i}{j}|")
+            ax.loglog(f[rows], y, LINE_STYLES[CONTACTS.index(j)], color=colours(k), label=f"|Y_{i}{j}|")
     ax.legend(ncol=2 if len(ax.get_lines()) > 9 else 1, **LEGEND)
 
 
@@ -146,9 +152,10 @@ def _draw_two_port(ax: "Axes", f, table, points, colours: PointColours) -> None:
     from matplotlib.lines import Line2D
     for p in points:
         rows = table["point"] == p
-        for (i, j), style in TWO_PORT:
+        for (i, j), style in zip(TWO_PORT, LINE_STYLES):
             ax.loglog(f[rows], np.abs(admittance(table, i, j)[rows]), style, color=colours.of(p), lw=1.2)
-    ax.legend(handles=[Line2D([], [], ls=style, color="0.2", label=f"|Y_{e}|") for e, style in TWO_PORT], **LEGEND)
+    styles = [Line2D([], [], ls=style, color="0.2", label=f"|Y_{e}|") for e, style in zip(TWO_PORT, LINE_STYLES)]
+    ax.legend(handles=styles, **LEGEND)
 
 
 def _draw_gate_capacitance(ax: "Axes", f, table, points, colours: PointColours, names: dict) -> None:
@@ -211,7 +218,7 @@ def _draw_transit(ax: "Axes", transit: Transit, colours: PointColours, names: di
 
 def _curve_style(name: str, names: dict) -> str:
     """The line style of the curve NAME among the curves of NAMES, in their order."""
-    return COLUMN_STYLES[list(dict.fromkeys(names.values())).index(name) % len(COLUMN_STYLES)]
+    return LINE_STYLES[list(dict.fromkeys(names.values())).index(name) % len(LINE_STYLES)]
 
 
 def draw_admittance(fig: "Figure", table, points, bias) -> List["Axes"]:

@@ -21,7 +21,7 @@ std::vector<MatrixEntry> tridiagonal(double A) {
 // A chain of K nodes with three unknowns each (numbered as the device
 // numbers them: all first unknowns, then all second, then all third), coupled
 // within a node and to the neighbouring nodes, diagonally dominant; EXTRA
-// adds the entries of PATTERN_EXTRA (row, column) with the value 0.5.
+// holds further entries (row, column), each of value 0.5.
 struct NodeChain {
     int K;
     std::vector<std::pair<int, int>> extra;
@@ -59,29 +59,40 @@ Vec product(const std::vector<MatrixEntry>& J, const Vec& x) {
 }  // namespace
 
 // The unknowns ordered node by node, one by one, or (a group list of the
-// wrong length, or with a negative group) one by one again: every system of a sequence of patterns
-// (the same, fewer entries, more entries, another size) solves exactly, at
-// w = 0 and w = 1 (the storage term on the diagonal).
+// wrong length, or with a negative group) one by one again: every system of a
+// sequence of patterns (the same, fewer entries, more entries, another size)
+// solves exactly, at w = 0 and w = 1 (the storage term on the diagonal).
 TEST(SparseLU, SolvesInEveryOrderingAndSequenceOfPatterns) {
     const std::vector<NodeChain> sequence = {
         {6, {}}, {6, {}}, {6, {{0, 17}}}, {6, {}}, {6, {{0, 17}, {5, 12}}}, {7, {{20, 0}}}, {6, {{3, 9}}}};
-    for (int ordering = 0; ordering < 4; ++ordering)
+    struct Ordering {
+        const char* what;
+        std::vector<int> (*groups)(const NodeChain&);
+    };
+    const Ordering orderings[] = {
+        {"node by node", [](const NodeChain& c) { return c.groups(); }},
+        {"one by one", [](const NodeChain&) { return std::vector<int>{}; }},
+        {"groups of the wrong length",
+         [](const NodeChain& c) { return std::vector<int>(static_cast<std::size_t>(c.N() - 1), 0); }},
+        {"a negative group", [](const NodeChain& c) { return std::vector<int>(static_cast<std::size_t>(c.N()), -1); }},
+    };
+    for (const Ordering& ordering : orderings)
         for (const NodeChain& chain : sequence) {
             const std::size_t N = static_cast<std::size_t>(chain.N());
-            std::vector<int> groups = ordering == 0 ? chain.groups() : std::vector<int>{};
-            if (ordering == 2) groups.assign(N - 1, 0);
-            if (ordering == 3) groups.assign(N, -1);
+            const std::vector<int> groups = ordering.groups(chain);
             const std::vector<MatrixEntry> J = chain.entries();
             SparseLU lu(chain.N(), J, std::vector<double>(N, 2.0), std::vector<double>(N, 1.0), groups);
             Vec x(N);
-            for (std::size_t k = 0; k < N; ++k) x[k] = 1.0 + static_cast<double>(k % 5) - 0.3 * static_cast<double>(k);
+            for (std::size_t k = 0; k < N; ++k)
+                x[k] = 1.0 + static_cast<double>(k % 5) - 0.3 * static_cast<double>(k);
             for (double omega : {0.0, 1.0}) {
                 ASSERT_TRUE(lu.factor(omega)) << lu.failure();
                 Vec b = product(J, x);
                 for (std::size_t k = 0; k < N; ++k) b[k] += std::complex<double>(0.0, 2.0 * omega) * x[k];
                 ASSERT_TRUE(lu.solve(b)) << lu.failure();
                 for (std::size_t k = 0; k < N; ++k)
-                    EXPECT_NEAR(std::abs(b[k] - x[k]), 0.0, 1e-12) << ordering << " " << chain.K << " " << omega << " " << k;
+                    EXPECT_NEAR(std::abs(b[k] - x[k]), 0.0, 1e-12)
+                        << ordering.what << " " << chain.K << " " << omega << " " << k;
             }
         }
 }
